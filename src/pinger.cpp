@@ -1,0 +1,335 @@
+#include "pinger.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "alarm_script.h"
+#include "common.h"
+#include "pinger_clock.h"
+
+std::string PINGER::scriptName;
+long PINGER::warningTimeout = 30;
+long PINGER::errorTimeout = 60;
+
+namespace {
+
+const PINGER_CLOCK* installedClock = nullptr;
+SCRIPT_RUNNER* installedRunner = nullptr;
+
+// The real seams are never destroyed: the writer thread may still raise events
+// while the process ends.
+const PINGER_CLOCK* Clock()
+{
+    static const PINGER_CLOCK* const systemClock = new SYSTEM_CLOCK;
+    return installedClock != nullptr ? installedClock : systemClock;
+}
+
+SCRIPT_RUNNER* Runner()
+{
+    static SCRIPT_RUNNER* const shellRunner = new SHELL_SCRIPT_RUNNER;
+    return installedRunner != nullptr ? installedRunner : shellRunner;
+}
+
+std::string FormatTemperature(double t)
+{
+    char buf[32];
+    const int n = snprintf(buf, sizeof buf, "%.1f", t);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof buf)
+        return buf;
+    // Far outside any real temperature, but a calibration may produce it.
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    snprintf(&big[0], big.size(), "%.1f", t);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+}  // namespace
+
+PINGER::PINGER(const PingerParams& params, int quiet)
+    : ip(params.ip),
+      address(params.address),
+      name(params.name),
+      descr(params.description),
+      k(params.temperature.k),
+      b(params.temperature.b),
+      maxTemp(params.temperature.maxTemp),
+      minTemp(params.temperature.minTemp),
+      hysteresisTemp(params.temperature.hysteresisTemp),
+      tempDisabled(params.temperature.disabled),
+      timerPeriod(params.timerPeriod),
+      quietScripts(quiet)
+{
+    warningTimeout = 30;
+    errorTimeout = 60;
+
+    // A record with fewer than eight inputs (the settings reader never makes one)
+    // gets default inputs for the missing ones rather than out-of-range reads later.
+    const BitParam defaultBit;
+    for (int n = 0; n < PingerParams::kBitCount; ++n) {
+        const size_t i = static_cast<size_t>(n);
+        const BitParam& param = i < params.bits.size() ? params.bits[i] : defaultBit;
+        bitOrder[n] = param.order;
+    }
+    bits.reserve(PingerParams::kBitCount);
+    for (int n = 0; n < PingerParams::kBitCount; ++n) {
+        const size_t i = static_cast<size_t>(n);
+        const BitParam& param = i < params.bits.size() ? params.bits[i] : defaultBit;
+        PINGER_BIT bit(param.normalValue != 0);
+        bit.SetStateNames(param.name_0, param.name_1);
+        bit.SetName(param.name);
+        bit.SetDisabled(param.disabled);
+        bits.push_back(bit);
+    }
+    updateTimes.push_back(Clock()->GetTimeOfDay());
+}
+
+PINGER::~PINGER() = default;
+
+void PINGER::SetIP(unsigned int newIp) { ip = newIp; }
+void PINGER::SetAddress(const std::string& text) { address = text; }
+void PINGER::SetDescr(const std::string& text) { descr = text; }
+void PINGER::SetMaxTemp(double t) { maxTemp = t; }
+void PINGER::SetMinTemp(double t) { minTemp = t; }
+
+void PINGER::SetKB(double newK, double newB)
+{
+    k = newK;
+    b = newB;
+}
+
+void PINGER::SetScriptName(const std::string& newName) { scriptName = newName + " "; }
+
+void PINGER::SetTimeouts(long warning, long error)
+{
+    warningTimeout = warning;
+    errorTimeout = error;
+}
+
+void PINGER::SetClock(const PINGER_CLOCK* clock) { installedClock = clock; }
+
+void PINGER::SetScriptRunner(SCRIPT_RUNNER* runner) { installedRunner = runner; }
+
+void PINGER::Update(char newDx, int newAcp, int newVersion)
+{
+    packetRecvd = true;
+    version = newVersion;
+    const double t = newAcp * k + b;
+    acp = newAcp;
+    temp = t;
+    dx = static_cast<unsigned char>(newDx);
+
+    if (status != STATUS_LIVE) {
+        // A revived pinger starts a new history and takes its inputs silently.
+        updateTimes.clear();
+        for (int n = 0; n < PingerParams::kBitCount; ++n)
+            bits[static_cast<size_t>(n)].SetValue(((dx >> n) & 1) != 0);
+        Alive();
+    }
+
+    PrepareScriptParams();
+    SetNewTempStatus(t);
+
+    if (timerPeriod != 0 && packetsSinceAlive % timerPeriod == 0) {
+        eventName = "Timer";
+        RunEvent(true);
+    }
+
+    for (int n = 0; n < PingerParams::kBitCount; ++n) {
+        PINGER_BIT& bit = bits[static_cast<size_t>(n)];
+        const bool v = ((dx >> n) & 1) != 0;
+        if (updateTimes.empty()) {
+            bit.SetValue(v);
+        } else if (bit.GetValue() != v && !bit.GetDisabled()) {
+            bit.SetValue(v);
+            PrepareScriptParams();
+            eventName = "Bit" + std::to_string(bitOrder[n]);
+            RunEvent(false);
+        }
+    }
+
+    updateTimes.push_front(Clock()->GetTimeOfDay());
+    if (updateTimes.size() > kMaxUpdateTimes)
+        updateTimes.pop_back();
+
+    // Only the count modulo the timer period matters; fold it before it overflows.
+    if (packetsSinceAlive == INT_MAX)
+        packetsSinceAlive = timerPeriod > 0 ? packetsSinceAlive % timerPeriod : 0;
+    ++packetsSinceAlive;
+}
+
+void PINGER::Update()
+{
+    if (updateTimes.empty())
+        return;
+    long age = static_cast<long>(Clock()->GetTime() - updateTimes.front().tv_sec);
+    if (age > errorTimeout && (status == STATUS_LIVE || status == STATUS_WARNING)) {
+        Dead();
+        return;
+    }
+    age = static_cast<long>(Clock()->GetTime() - updateTimes.front().tv_sec);
+    if (age > warningTimeout && status == STATUS_LIVE)
+        Warning();
+}
+
+void PINGER::SetNewTempStatus(double t)
+{
+    // NaN fails every comparison: state 3 becomes 0 silently, others stay.
+    const char* event = nullptr;
+    switch (tempStatus) {
+    case TEMP_NOT_EVALUATED:
+    case TEMP_OK:
+        if (t > maxTemp) {
+            tempStatus = TEMP_ABOVE_MAX;
+            event = "MaxTempError";
+        } else if (t < minTemp) {
+            tempStatus = TEMP_BELOW_MIN;
+            event = "MinTempError";
+        } else {
+            tempStatus = TEMP_OK;
+        }
+        break;
+    case TEMP_BELOW_MIN:
+        if (t > maxTemp) {
+            tempStatus = TEMP_ABOVE_MAX;
+            event = "MaxTempError";
+        } else if (t >= minTemp + hysteresisTemp) {
+            tempStatus = TEMP_OK;
+            event = "MinTempOk";
+        }
+        break;
+    case TEMP_ABOVE_MAX:
+        if (t < minTemp) {
+            tempStatus = TEMP_BELOW_MIN;
+            event = "MinTempError";
+        } else if (t <= maxTemp - hysteresisTemp) {
+            tempStatus = TEMP_OK;
+            event = "MaxTempOk";
+        }
+        break;
+    default:
+        break;
+    }
+    if (event != nullptr)
+        TemperatureExecuteCommand(event);
+}
+
+void PINGER::Alive() const
+{
+    PrepareScriptParams();
+    eventName = "Alive";
+    RunEvent(true);
+    status = STATUS_LIVE;
+    packetsSinceAlive = 0;
+}
+
+void PINGER::Warning() const
+{
+    PrepareScriptParams();
+    eventName = "Warning";
+    RunEvent(true);
+    status = STATUS_WARNING;
+}
+
+void PINGER::Dead() const
+{
+    eventName = "Dead";
+    RunEvent(true);
+    status = STATUS_DEAD;
+}
+
+void PINGER::PrepareScriptParams() const
+{
+    std::string params = " ";
+    params += inet_ntostr(ip);
+    params += " " + QuoteScriptArg(address) + " " + QuoteScriptArg(descr) + " ";
+    for (int p = 0; p < PingerParams::kBitCount; ++p) {
+        const PINGER_BIT& bit = bits[BitIndexAt(p)];
+        params += bit.GetState() ? "1" : "0";
+        params += " " + QuoteScriptArg(bit.GetStateName()) + " ";
+    }
+    params += QuoteScriptArg(FormatTemperature(temp));
+    scriptParams = params;
+}
+
+void PINGER::ExecuteCommand(const char* cmd, bool force) const
+{
+    if (cmd == nullptr)
+        return;
+    if (!force && updateTimes.size() <= 1)
+        return;
+    std::string command = cmd;
+    if (quietScripts != 0)
+        command += " > /dev/null";
+    Runner()->Run(command);
+}
+
+void PINGER::TemperatureExecuteCommand(std::string event)
+{
+    const std::string command = scriptName + event + scriptParams;
+    ExecuteCommand(command.c_str(), false);
+}
+
+void PINGER::RunEvent(bool force) const
+{
+    const std::string command = scriptName + eventName + scriptParams;
+    ExecuteCommand(command.c_str(), force);
+}
+
+size_t PINGER::BitIndexAt(int p) const
+{
+    if (p < 0 || p >= PingerParams::kBitCount)
+        p = 0;
+    const auto it = bitOrder.find(p);
+    if (it == bitOrder.end() || it->second < 0 || static_cast<size_t>(it->second) >= bits.size())
+        return 0;
+    return static_cast<size_t>(it->second);
+}
+
+uint32_t PINGER::GetIP() const { return ip; }
+std::string PINGER::GetAddress() const { return address; }
+std::string PINGER::GetName() const { return name; }
+std::string PINGER::GetDescr() const { return descr; }
+double PINGER::GetTemp() const { return acp * k + b; }
+int PINGER::GetTempStatus() const { return tempDisabled ? TEMP_OK : tempStatus; }
+bool PINGER::IsTempStatusOk() const { return tempStatus == TEMP_OK; }
+bool PINGER::GetTempDisabled() const { return tempDisabled; }
+int PINGER::GetACP() const { return acp; }
+int PINGER::GetDX() const { return dx; }
+const PINGER_BIT& PINGER::GetBit(int n) const { return bits[BitIndexAt(n)]; }
+
+time_t PINGER::GetLastUpdateTime() const
+{
+    return updateTimes.size() >= 2 ? updateTimes.front().tv_sec : 0;
+}
+
+double PINGER::GetAvrgUpdateTime() const
+{
+    const size_t count = updateTimes.size();
+    if (count < 2)
+        return 0.0;
+    const timeval& newest = updateTimes.front();
+    const timeval& oldest = updateTimes.back();
+    const int64_t micros =
+        (static_cast<int64_t>(newest.tv_sec) - static_cast<int64_t>(oldest.tv_sec)) * 1000000 +
+        (static_cast<int64_t>(newest.tv_usec) - static_cast<int64_t>(oldest.tv_usec));
+    return static_cast<double>(micros) / (static_cast<double>(count - 1) * 1000000.0);
+}
+
+int PINGER::GetVersion() const { return version; }
+int PINGER::GetStatus() const { return status; }
+
+std::string PINGER::GetStatusName() const
+{
+    switch (status) {
+    case STATUS_LIVE:
+        return "Live";
+    case STATUS_WARNING:
+        return "Warning";
+    default:
+        return "Dead";
+    }
+}
+
+bool PINGER::IsPacketRecvd() const { return packetRecvd; }
+bool PINGER::operator<(const PINGER& other) const { return ip < other.ip; }
+bool PINGER::operator==(const PINGER& other) const { return ip == other.ip; }
