@@ -1,0 +1,530 @@
+#include "pinger.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <ostream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pinger_test_support.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+std::string Join(const Events& events)
+{
+    std::string s;
+    for (const std::string& e : events)
+        s += (s.empty() ? "" : ",") + e;
+    return "[" + s + "]";
+}
+
+class PingerTest : public ::testing::Test {
+protected:
+    ScopedPingerSeams seams;
+};
+
+// ---------------------------------------------------------------------------
+// Datagram sequences and the events they raise.
+
+struct Step {
+    char kind;       // 'd': datagram, 'c': timeout check
+    double advance;  // seconds the clock moves before the step
+    int dx;          // inputs byte of a datagram
+    int acp;         // reading of a datagram (temperature = reading with k 1, b 0)
+    Events events;   // events whose scripts run during the step
+    int status;      // status after the step
+};
+
+struct Scenario {
+    const char* name;
+    int timerPeriod;
+    long warningTimeout;
+    long errorTimeout;
+    std::vector<Step> steps;
+};
+
+constexpr int L = PINGER::STATUS_LIVE;
+constexpr int W = PINGER::STATUS_WARNING;
+constexpr int D = PINGER::STATUS_DEAD;
+
+const Scenario kScenarios[] = {
+    {"first datagram revives and takes the inputs silently", 0, 30, 60,
+     {{'d', 1, 0xFF, 20, {"Alive"}, L}}},
+    {"changes of the first two datagrams run no script", 0, 30, 60,
+     {{'d', 1, 0x00, 20, {"Alive"}, L},
+      {'d', 1, 0x01, 200, {}, L},
+      {'d', 1, 0x03, 20, {"MaxTempOk", "Bit1"}, L},
+      {'d', 1, 0x00, 20, {"Bit0", "Bit1"}, L}}},
+    {"timer every datagram", 1, 30, 60,
+     {{'d', 1, 0, 20, {"Alive", "Timer"}, L},
+      {'d', 1, 0, 20, {"Timer"}, L},
+      {'d', 1, 0, 20, {"Timer"}, L}}},
+    {"timer every third datagram counted from the revival", 3, 30, 60,
+     {{'d', 1, 0, 20, {"Alive", "Timer"}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'d', 1, 0, 20, {"Timer"}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'d', 1, 0, 20, {"Timer"}, L}}},
+    {"events of one datagram: temperature, timer, inputs in bit order", 1, 30, 60,
+     {{'d', 1, 0x00, 20, {"Alive", "Timer"}, L},
+      {'d', 1, 0x00, 20, {"Timer"}, L},
+      {'d', 1, 0x85, 250, {"MaxTempError", "Timer", "Bit0", "Bit2", "Bit7"}, L}}},
+    {"never heard from: no timeout event", 0, 30, 60,
+     {{'c', 1000, 0, 0, {}, D}}},
+    {"warning after 31 s, dead after 61 s", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'c', 30, 0, 0, {}, L},
+      {'c', 1, 0, 0, {"Warning"}, W},
+      {'c', 29, 0, 0, {}, W},
+      {'c', 1, 0, 0, {"Dead"}, D},
+      {'c', 100, 0, 0, {}, D}}},
+    {"first check after 70 s of silence: dead without warning", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'c', 70, 0, 0, {"Dead"}, D}}},
+    {"error timeout not above warning timeout: straight to dead", 0, 10, 10,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'c', 11, 0, 0, {"Dead"}, D}}},
+    {"revival after dead restarts the history and the timer", 2, 30, 60,
+     {{'d', 1, 0x00, 20, {"Alive", "Timer"}, L},
+      {'d', 1, 0x00, 20, {}, L},
+      {'d', 1, 0x00, 20, {"Timer"}, L},
+      {'c', 61, 0, 0, {"Dead"}, D},
+      {'d', 1, 0x0F, 20, {"Alive", "Timer"}, L},
+      {'d', 1, 0x00, 20, {}, L},
+      {'d', 1, 0x01, 20, {"Timer", "Bit0"}, L}}},
+    {"revival from warning", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'c', 31, 0, 0, {"Warning"}, W},
+      {'d', 1, 0x02, 20, {"Alive"}, L},
+      {'d', 1, 0x00, 20, {}, L},
+      {'d', 1, 0x02, 20, {"Bit1"}, L}}},
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+std::string ScenarioTestName(const ::testing::TestParamInfo<Scenario>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+class PingerScenarioTest : public ::testing::TestWithParam<Scenario> {
+protected:
+    ScopedPingerSeams seams;
+};
+
+TEST_P(PingerScenarioTest, RaisesTheExpectedEvents)
+{
+    const Scenario& scenario = GetParam();
+    PingerParams params = MakeParams("10.0.0.7");
+    params.timerPeriod = scenario.timerPeriod;
+    params.temperature.minTemp = 10;
+    params.temperature.maxTemp = 40;
+    PINGER pinger(params, 0);
+    PINGER::SetTimeouts(scenario.warningTimeout, scenario.errorTimeout);
+
+    for (size_t i = 0; i < scenario.steps.size(); ++i) {
+        const Step& step = scenario.steps[i];
+        SCOPED_TRACE(std::string(scenario.name) + ", step " + std::to_string(i));
+        seams.clock.Advance(step.advance);
+        if (step.kind == 'd')
+            pinger.Update(static_cast<char>(step.dx), step.acp, 2);
+        else
+            pinger.Update();
+        EXPECT_EQ(Join(step.events), Join(seams.runner.TakeEvents()));
+        EXPECT_EQ(step.status, pinger.GetStatus());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PingerScenarioTest, ::testing::ValuesIn(kScenarios),
+                         ScenarioTestName);
+
+// ---------------------------------------------------------------------------
+// State before and after the first datagrams.
+
+TEST_F(PingerTest, StateBeforeAnyDatagram)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.address = "here";
+    params.description = "there";
+    params.temperature.k = 0.5;
+    params.temperature.b = 1;
+    const PINGER pinger(params, 0);
+
+    EXPECT_EQ(Ip("10.0.0.7"), pinger.GetIP());
+    EXPECT_EQ("pinger", pinger.GetName());
+    EXPECT_EQ("here", pinger.GetAddress());
+    EXPECT_EQ("there", pinger.GetDescr());
+    EXPECT_EQ("Dead", pinger.GetStatusName());
+    EXPECT_EQ(PINGER::STATUS_DEAD, pinger.GetStatus());
+    EXPECT_EQ(3, pinger.GetTempStatus());
+    EXPECT_FALSE(pinger.IsTempStatusOk());
+    EXPECT_EQ(170, pinger.GetACP());
+    EXPECT_DOUBLE_EQ(86.0, pinger.GetTemp());
+    EXPECT_EQ(0, pinger.GetDX());
+    EXPECT_EQ(0, pinger.GetVersion());
+    EXPECT_EQ(0, pinger.GetLastUpdateTime());
+    EXPECT_EQ(0.0, pinger.GetAvrgUpdateTime());
+    EXPECT_FALSE(pinger.IsPacketRecvd());
+
+    params.temperature.disabled = true;
+    const PINGER disabled(params, 0);
+    EXPECT_EQ(0, disabled.GetTempStatus());
+    EXPECT_TRUE(disabled.GetTempDisabled());
+}
+
+TEST_F(PingerTest, FirstDatagramTakesValuesButKeepsOneArrivalTime)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.temperature.maxTemp = 30;
+    PINGER pinger(params, 0);
+    pinger.Update(static_cast<char>(0xA5), 36, 1);
+
+    EXPECT_EQ(Join({"Alive"}), Join(seams.runner.TakeEvents()));
+    EXPECT_EQ("Live", pinger.GetStatusName());
+    EXPECT_TRUE(pinger.IsPacketRecvd());
+    EXPECT_EQ(1, pinger.GetVersion());
+    EXPECT_EQ(36, pinger.GetACP());
+    EXPECT_EQ(0xA5, pinger.GetDX());
+    EXPECT_DOUBLE_EQ(36.0, pinger.GetTemp());
+    EXPECT_EQ(2, pinger.GetTempStatus());  // left state 3, but ran no script
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(((0xA5 >> n) & 1) != 0, pinger.GetBit(n).GetValue()) << "input " << n;
+    EXPECT_EQ(0, pinger.GetLastUpdateTime());
+    EXPECT_EQ(0.0, pinger.GetAvrgUpdateTime());
+}
+
+TEST_F(PingerTest, NegativeInputsByteIsTakenAsItsEightBits)
+{
+    PINGER pinger(MakeParams("10.0.0.7"), 0);
+    pinger.Update(static_cast<char>(-1), 0, 2);
+    EXPECT_EQ(255, pinger.GetDX());
+}
+
+TEST_F(PingerTest, ArrivalHistoryKeepsTheLastElevenTimes)
+{
+    PINGER pinger(MakeParams("10.0.0.7"), 0);
+    seams.clock.SetMicros(int64_t{1000} * 1000000 + 250000);
+    pinger.Update(0, 20, 2);
+    seams.clock.SetMicros(int64_t{1001} * 1000000 + 1);
+    pinger.Update(0, 20, 2);
+    EXPECT_EQ(1001, pinger.GetLastUpdateTime());
+    EXPECT_DOUBLE_EQ(0.750001, pinger.GetAvrgUpdateTime());
+
+    // Twelve datagrams: the first, one 100 s later, then ten a second apart. Only
+    // the last eleven (ten intervals of 1 s) count.
+    PINGER history(MakeParams("10.0.0.8"), 0);
+    seams.clock.SetMicros(int64_t{5000} * 1000000);
+    history.Update(0, 20, 2);
+    seams.clock.Advance(100);
+    history.Update(0, 20, 2);
+    for (int i = 0; i < 10; ++i) {
+        seams.clock.Advance(1);
+        history.Update(0, 20, 2);
+    }
+    EXPECT_DOUBLE_EQ(1.0, history.GetAvrgUpdateTime());
+    EXPECT_EQ(5110, history.GetLastUpdateTime());
+}
+
+TEST_F(PingerTest, RevivalRestartsTheAverage)
+{
+    PINGER pinger(MakeParams("10.0.0.7"), 0);
+    pinger.Update(0, 20, 2);
+    seams.clock.Advance(5);
+    pinger.Update(0, 20, 2);
+    EXPECT_DOUBLE_EQ(5.0, pinger.GetAvrgUpdateTime());
+    seams.clock.Advance(61);
+    pinger.Update();
+    EXPECT_EQ("Dead", pinger.GetStatusName());
+    pinger.Update(0, 20, 2);
+    EXPECT_EQ(0.0, pinger.GetAvrgUpdateTime());
+    EXPECT_EQ(0, pinger.GetLastUpdateTime());
+}
+
+// ---------------------------------------------------------------------------
+// Temperature state machine.
+
+TEST_F(PingerTest, TemperatureLimitsWithHysteresis)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.temperature.minTemp = 10;
+    params.temperature.maxTemp = 40;
+    params.temperature.hysteresisTemp = 2;
+    PINGER pinger(params, 0);
+
+    // Two datagrams within the limits, so that temperature scripts run afterwards.
+    pinger.SetKB(0, 25);
+    pinger.Update(0, 1, 2);
+    pinger.Update(0, 1, 2);
+    seams.runner.TakeEvents();
+    ASSERT_EQ(0, pinger.GetTempStatus());
+
+    static const struct {
+        double temp;
+        const char* event;  // "" when none
+        int state;
+    } cases[] = {
+        {40.0, "", 0},  {40.1, "MaxTempError", 2}, {38.5, "", 2},  {38.0, "MaxTempOk", 0},
+        {9.9, "MinTempError", 1}, {11.9, "", 1}, {12.0, "MinTempOk", 0}, {10.0, "", 0},
+        {9.0, "MinTempError", 1}, {41.0, "MaxTempError", 2}, {5.0, "MinTempError", 1},
+    };
+    for (const auto& c : cases) {
+        pinger.SetKB(0, c.temp);
+        pinger.Update(0, 1, 2);
+        const Events expected = *c.event ? Events{c.event} : Events{};
+        EXPECT_EQ(Join(expected), Join(seams.runner.TakeEvents())) << "temperature " << c.temp;
+        EXPECT_EQ(c.state, pinger.GetTempStatus()) << "temperature " << c.temp;
+        EXPECT_EQ(c.state == 0, pinger.IsTempStatusOk()) << "temperature " << c.temp;
+    }
+}
+
+TEST_F(PingerTest, NotANumberOnlyLeavesTheUnevaluatedState)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    PingerParams params = MakeParams("10.0.0.7");
+    params.temperature.minTemp = 10;
+    params.temperature.maxTemp = 40;
+    PINGER pinger(params, 0);
+
+    pinger.SetKB(nan, 0);
+    pinger.Update(0, 1, 2);
+    EXPECT_EQ(0, pinger.GetTempStatus());
+    EXPECT_TRUE(std::isnan(pinger.GetTemp()));
+
+    pinger.SetKB(0, 50);
+    pinger.Update(0, 1, 2);
+    pinger.Update(0, 1, 2);
+    ASSERT_EQ(2, pinger.GetTempStatus());
+    seams.runner.TakeEvents();
+    pinger.SetKB(nan, 0);
+    pinger.Update(0, 1, 2);
+    EXPECT_EQ(2, pinger.GetTempStatus());
+    EXPECT_EQ(Join({}), Join(seams.runner.TakeEvents()));
+
+    pinger.SetMinTemp(100);
+    pinger.SetMaxTemp(200);
+    pinger.SetKB(0, 150);
+    pinger.Update(0, 1, 2);
+    EXPECT_EQ(Join({"MaxTempOk"}), Join(seams.runner.TakeEvents()));
+    EXPECT_EQ(0, pinger.GetTempStatus());
+}
+
+TEST_F(PingerTest, DisabledTemperatureStillRunsItsMachine)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.temperature.maxTemp = 40;
+    params.temperature.disabled = true;
+    PINGER pinger(params, 0);
+    pinger.Update(0, 20, 2);
+    pinger.Update(0, 20, 2);
+    seams.runner.TakeEvents();
+    pinger.Update(0, 50, 2);
+    EXPECT_EQ(Join({"MaxTempError"}), Join(seams.runner.TakeEvents()));
+    EXPECT_EQ(0, pinger.GetTempStatus());
+    EXPECT_FALSE(pinger.IsTempStatusOk());
+}
+
+// ---------------------------------------------------------------------------
+// Inputs.
+
+TEST_F(PingerTest, OrderPermutationNamesEventsAndDisplayPositions)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.bits[0].order = 2;
+    params.bits[1].order = 0;
+    params.bits[2].order = 1;
+    for (size_t n = 0; n < 8; ++n) {
+        params.bits[n].name = "in" + std::to_string(n);
+        params.bits[n].name_0 = "bad" + std::to_string(n);
+        params.bits[n].name_1 = "ok" + std::to_string(n);
+    }
+    PINGER pinger(params, 0);
+    EXPECT_EQ("in2", pinger.GetBit(0).GetName());
+    EXPECT_EQ("in0", pinger.GetBit(1).GetName());
+    EXPECT_EQ("in1", pinger.GetBit(2).GetName());
+    EXPECT_EQ("in3", pinger.GetBit(3).GetName());
+
+    pinger.Update(0, 20, 2);
+    pinger.Update(0, 20, 2);
+    seams.runner.commands.clear();
+    pinger.Update(0x01, 20, 2);  // datagram bit 0 changes
+    ASSERT_EQ(1u, seams.runner.commands.size());
+    const std::string& cmd = seams.runner.commands[0];
+    EXPECT_EQ(0u, cmd.find("S Bit2 10.0.0.7 ")) << cmd;
+    // Position 0 shows bits[2] (normal), position 1 bits[0] (now abnormal).
+    EXPECT_NE(std::string::npos, cmd.find(R"("" "" 1 "ok2" 0 "bad0" 1 "ok1" 1 "ok3" )")) << cmd;
+}
+
+TEST_F(PingerTest, DisabledInputIsNeitherStoredNorReportedUntilRevival)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.bits[3].disabled = true;
+    PINGER pinger(params, 0);
+    pinger.Update(0, 20, 2);
+    pinger.Update(0, 20, 2);
+    seams.runner.TakeEvents();
+
+    pinger.Update(0x08, 20, 2);
+    EXPECT_EQ(Join({}), Join(seams.runner.TakeEvents()));
+    EXPECT_FALSE(pinger.GetBit(3).GetValue());
+    EXPECT_EQ(0x08, pinger.GetDX());
+
+    seams.clock.Advance(61);
+    pinger.Update();
+    pinger.Update(0x08, 20, 2);  // revival stores it silently
+    EXPECT_TRUE(pinger.GetBit(3).GetValue());
+}
+
+TEST_F(PingerTest, PositionsOutsideTheRangeGiveTheFirst)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.bits[0].order = 5;
+    params.bits[5].order = 0;
+    params.bits[5].name = "five";
+    const PINGER pinger(params, 0);
+    EXPECT_EQ(&pinger.GetBit(0), &pinger.GetBit(8));
+    EXPECT_EQ(&pinger.GetBit(0), &pinger.GetBit(-1));
+    EXPECT_EQ("five", pinger.GetBit(-1).GetName());
+}
+
+TEST_F(PingerTest, RecordWithBadOrdersOrTooFewInputsIsSafe)
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.bits[4].order = 99;
+    params.bits[6].order = -3;
+    params.bits.resize(5);
+    PINGER pinger(params, 0);
+    for (int p = 0; p < 8; ++p)
+        (void)pinger.GetBit(p).GetValue();
+    pinger.Update(0, 20, 2);
+    pinger.Update(0, 20, 2);
+    pinger.Update(static_cast<char>(0xFF), 20, 2);
+    EXPECT_EQ(0xFF, pinger.GetDX());
+}
+
+// ---------------------------------------------------------------------------
+// The script command.
+
+PingerParams CommandParams()
+{
+    PingerParams params = MakeParams("10.0.0.7");
+    params.address = "Main st 1";
+    params.description = "rack 4";
+    const char* other[] = {"open", "0", "0", "0", "0", "0", "0", "alarm"};
+    const char* normal[] = {"closed", "1", "1", "1", "1", "1", "1", "quiet"};
+    for (size_t n = 0; n < 8; ++n) {
+        params.bits[n].name_0 = other[n];
+        params.bits[n].name_1 = normal[n];
+    }
+    params.bits[7].normalValue = 1;
+    return params;
+}
+
+TEST_F(PingerTest, AliveCommandText)
+{
+    PINGER pinger(CommandParams(), 0);
+    pinger.Update(0x01, 36, 1);
+    ASSERT_EQ(1u, seams.runner.commands.size());
+    EXPECT_EQ("S Alive 10.0.0.7 \"Main st 1\" \"rack 4\" "
+              "0 \"open\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 0 \"alarm\" \"36.0\"",
+              seams.runner.commands[0]);
+}
+
+TEST_F(PingerTest, QuietCommandDiscardsTheOutput)
+{
+    PINGER pinger(CommandParams(), 1);
+    pinger.SetKB(0.5, -3);
+    pinger.Update(static_cast<char>(0x80), 21, 2);
+    ASSERT_EQ(1u, seams.runner.commands.size());
+    EXPECT_EQ("S Alive 10.0.0.7 \"Main st 1\" \"rack 4\" "
+              "1 \"closed\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"quiet\" \"7.5\""
+              " > /dev/null",
+              seams.runner.commands[0]);
+}
+
+TEST_F(PingerTest, ConfiguredTextsAreQuotedForTheShell)
+{
+    PingerParams params = CommandParams();
+    params.address = "a\"b\\c$d`e";
+    params.description = "";
+    params.bits[0].name_1 = "$(touch x)";
+    PINGER pinger(params, 0);
+    pinger.Update(0, 36, 1);
+    ASSERT_EQ(1u, seams.runner.commands.size());
+    const std::string expected = R"X(S Alive 10.0.0.7 "a\"b\\c\$d\`e" "" 1 "\$(touch x)" 1 "1" )X";
+    EXPECT_EQ(0u, seams.runner.commands[0].find(expected)) << seams.runner.commands[0];
+}
+
+TEST_F(PingerTest, ScriptsSeeInputsChangedSoFar)
+{
+    PINGER pinger(CommandParams(), 0);
+    pinger.Update(0, 36, 1);
+    pinger.Update(0, 36, 1);
+    seams.runner.commands.clear();
+    pinger.Update(0x03, 36, 1);
+    ASSERT_EQ(2u, seams.runner.commands.size());
+    EXPECT_NE(std::string::npos, seams.runner.commands[0].find("Bit0 10.0.0.7 \"Main st 1\" \"rack 4\" 0 \"open\" 1 \"1\" "));
+    EXPECT_NE(std::string::npos, seams.runner.commands[1].find("Bit1 10.0.0.7 \"Main st 1\" \"rack 4\" 0 \"open\" 0 \"0\" "));
+}
+
+TEST_F(PingerTest, WarningRebuildsArgumentsAndDeadReusesThem)
+{
+    PINGER pinger(CommandParams(), 0);
+    pinger.Update(0, 36, 1);
+    seams.clock.Advance(31);
+    pinger.Update();
+    seams.clock.Advance(30);
+    pinger.Update();
+    ASSERT_EQ(3u, seams.runner.commands.size());
+    const std::string tail = seams.runner.commands[0].substr(std::string("S Alive").size());
+    EXPECT_EQ("S Warning" + tail, seams.runner.commands[1]);
+    EXPECT_EQ("S Dead" + tail, seams.runner.commands[2]);
+}
+
+TEST_F(PingerTest, NonForcedCommandNeedsTwoArrivalTimes)
+{
+    PINGER pinger(MakeParams("10.0.0.7"), 0);
+    pinger.ExecuteCommand("x", false);  // construction time only
+    pinger.ExecuteCommand("y", true);
+    pinger.ExecuteCommand(nullptr, true);
+    EXPECT_EQ(std::vector<std::string>{"y"}, seams.runner.commands);
+}
+
+TEST_F(PingerTest, CopiesAreIndependent)
+{
+    PINGER original(MakeParams("10.0.0.7"), 0);
+    std::vector<PINGER> list;
+    list.push_back(original);
+    list[0].Update(0x0F, 20, 2);
+    EXPECT_EQ(0, original.GetDX());
+    EXPECT_EQ("Dead", original.GetStatusName());
+    EXPECT_EQ("Live", list[0].GetStatusName());
+    EXPECT_TRUE(original == list[0]);
+    EXPECT_FALSE(original < list[0]);
+    list[0].SetIP(Ip("10.0.0.8"));
+    EXPECT_TRUE(original < list[0]);
+}
+
+TEST_F(PingerTest, ConstructionResetsTheTimeouts)
+{
+    PINGER::SetTimeouts(5, 7);
+    PINGER first(MakeParams("10.0.0.7"), 0);
+    first.Update(0, 20, 2);
+    seams.runner.commands.clear();
+    seams.clock.Advance(8);
+    first.Update();
+    EXPECT_TRUE(seams.runner.commands.empty());  // 30/60 again
+}
+
+}  // namespace
