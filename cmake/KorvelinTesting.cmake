@@ -10,3 +10,25 @@ function(korvelin_add_gtest name)
     PROPERTIES LABELS unit
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# korvelin_add_e2e_test(<name> SOURCES <files...> [LIBS <targets...>] [PROGRAMS <targets...>])
+# A GoogleTest end-to-end test executable linked with the harness (korvelin_e2e,
+# "e2e/harness.h"); every test case becomes a ctest test labelled "e2e" that runs
+# as its own process in its own network namespace. The build-tree path of each
+# PROGRAMS target is available to the tests as e2e::ProgramPath("<target>").
+function(korvelin_add_e2e_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/e2e/e2e_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvelin_e2e GTest::gtest korvelin_warnings)
+  target_include_directories(${name} PRIVATE ${KORVELIN_INCLUDE_DIR})
+  set(programs "")
+  foreach(program IN LISTS ARG_PROGRAMS)
+    string(APPEND programs "${program}=$<TARGET_FILE:${program}>|")
+    add_dependencies(${name} ${program})
+  endforeach()
+  target_compile_definitions(${name} PRIVATE "KORVELIN_E2E_PROGRAMS=\"${programs}\"")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS e2e TIMEOUT 120
+    DISCOVERY_TIMEOUT 60)
+endfunction()
