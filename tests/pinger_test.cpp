@@ -380,6 +380,14 @@ TEST_F(PingerTest, DisabledInputIsNeitherStoredNorReportedUntilRevival)
     EXPECT_FALSE(pinger.GetBit(3).GetValue());
     EXPECT_EQ(0x08, pinger.GetDX());
 
+    // Its position in the arguments keeps the stored value.
+    pinger.Update(0x09, 20, 2);
+    ASSERT_EQ(1u, seams.runner.commands.size());
+    EXPECT_NE(std::string::npos,
+              seams.runner.commands[0].find(R"(S Bit0 10.0.0.7 "" "" 0 "0" 1 "1" 1 "1" 1 "1" 1 "1" )"))
+        << seams.runner.commands[0];
+    seams.runner.commands.clear();
+
     seams.clock.Advance(61);
     pinger.Update();
     pinger.Update(0x08, 20, 2);  // revival stores it silently
