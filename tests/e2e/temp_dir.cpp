@@ -55,6 +55,9 @@ std::string TempDir::Path(const std::string& name) const { return path_ + "/" + 
 
 std::string TempDir::Write(const std::string& name, const std::string& content, mode_t mode) const {
   std::string path = Path(name);
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  if (error) ADD_FAILURE() << "cannot create the directory of " << path << ": " << error.message();
   WriteFile(path, content, mode);
   return path;
 }

@@ -22,7 +22,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // path() + "/" + name.
   std::string Path(const std::string& name) const;
-  // Writes a file below the directory (see WriteFile) and returns its path.
+  // Writes a file below the directory (see WriteFile), creating missing
+  // directories of a name like "sub/file", and returns its path.
   std::string Write(const std::string& name, const std::string& content, mode_t mode = 0644) const;
   // Reads a file below the directory ("" when missing).
   std::string Read(const std::string& name) const;
