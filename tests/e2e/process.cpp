@@ -148,6 +148,8 @@ bool Process::Start(const ProcessOptions& options, std::string* error) {
       failure = std::string(kSteps[msg[0]]) + " for '" + options.argv[0] + "': " +
                 std::strerror(msg[1]);
       Reap(true);
+      pid_ = -1;  // nothing of it is left to signal or kill
+      reaped_ = false;
     }
   }
   if (report[0] >= 0) close(report[0]);
