@@ -18,6 +18,7 @@
 #ifndef KORVELIN_CONFDOC_H
 #define KORVELIN_CONFDOC_H
 
+#include <cstddef>
 #include <cstdio>
 #include <list>
 
@@ -131,9 +132,14 @@ protected:
 
 private:
     ConfDocumentNode* createNode(const char* name, bool closed);
-    void endWord(const char* word, bool& joinMode);
+    void addWord(const char* word, size_t len, bool& joinMode);
+    void discardLine();
     void setCurrentFileName(const char* path);
     int readIncludes();
+
+    // True when the previous physical line ended in a continuation inside
+    // quotes right after quoted text, which the next line's text continues.
+    bool joinNextWord;
 };
 
 #endif
