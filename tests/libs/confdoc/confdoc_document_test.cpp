@@ -48,40 +48,69 @@ TEST(ConfDocDocumentTest, MissingFileFailsInRealpath)
     EXPECT_EQ(nullptr, doc.getFirstNode());
 }
 
-// Root may open any file, so the check runs in a child that gave up root.
+struct ChildLoad {
+    bool ran;            // the child dropped its privileges and loaded
+    int result;          // setContent's result in the child
+    std::string stderrText;
+};
+
+// Root may open any file, so permission checks load the document in a child
+// that runs as nobody (uid and gid 65534), from the working directory dir.
+ChildLoad LoadAsNobody(const std::string& dir, const std::string& path)
+{
+    ChildLoad out{false, 0, ""};
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return out;
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == -1)
+        return out;
+    if (pid == 0) {
+        close(pipeFds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || chdir(dir.c_str()) != 0)
+            _exit(100);
+        dup2(pipeFds[1], STDERR_FILENO);
+        ConfDocument doc(ConfDocument::CASE_INSENSITIVE);
+        int result = doc.setContent(path.c_str());
+        _exit(result + 1);  // -1, 0 and 1 become 0, 1 and 2
+    }
+    close(pipeFds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
+        out.stderrText.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 100)
+        return out;
+    out.ran = true;
+    out.result = WEXITSTATUS(status) - 1;
+    return out;
+}
+
 TEST(ConfDocDocumentTest, UnreadableFileFailsToOpen)
 {
     ScratchDir dir;
     std::string path = dir.Write("secret.conf", "key value\n");
     ASSERT_EQ(0, chmod(path.c_str(), 0600));
+    ChildLoad loaded = LoadAsNobody(dir.path(), path);
+    ASSERT_TRUE(loaded.ran) << "could not run as nobody";
+    EXPECT_EQ(-1, loaded.result);
+    EXPECT_EQ("CONFDOC: failed to open file '" + RealPath(path) + "': " + strerror(EACCES) + "\n",
+              loaded.stderrText);
+}
 
-    int pipeFds[2];
-    ASSERT_EQ(0, pipe(pipeFds));
-    fflush(stderr);
-    pid_t pid = fork();
-    ASSERT_NE(-1, pid);
-    if (pid == 0) {
-        close(pipeFds[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
-        dup2(pipeFds[1], STDERR_FILENO);
-        ConfDocument doc(ConfDocument::CASE_INSENSITIVE);
-        int result = doc.setContent(path.c_str());
-        _exit(result == -1 ? 0 : 101);
-    }
-    close(pipeFds[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(100, WEXITSTATUS(status)) << "could not drop privileges";
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "setContent did not return -1";
-    EXPECT_EQ("CONFDOC: failed to open file '" + RealPath(path) + "': " + strerror(EACCES) + "\n", text);
+TEST(ConfDocDocumentTest, UnreadableIncludeIsReportedWithTheIncludingLine)
+{
+    ScratchDir dir;
+    std::string secret = dir.Write("secret.conf", "key value\n");
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    std::string path = dir.Write("main.conf", "a 1\nIncludeFile secret.conf\n");
+    ChildLoad loaded = LoadAsNobody(dir.path(), path);
+    ASSERT_TRUE(loaded.ran) << "could not run as nobody";
+    EXPECT_EQ(-1, loaded.result);
+    EXPECT_EQ(Diagnostic(RealPath(path), 2, std::string("secret.conf: ") + strerror(EACCES)), loaded.stderrText);
 }
 
 TEST(ConfDocDocumentTest, PercentInFileNameIsPrintedLiterally)
