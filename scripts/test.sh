@@ -11,8 +11,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build() { # dir, extra cmake args...
     dir=$1; shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs" -- --no-print-directory >"$dir.log" 2>&1 ||
-        { cat "$dir.log"; echo "build of $dir failed" >&2; exit 1; }
+    cmake --build "$dir" -j "$jobs" -- --no-print-directory >"$dir/build-output.log" 2>&1 ||
+        { cat "$dir/build-output.log"; echo "build of $dir failed" >&2; exit 1; }
 }
 
 runtests() { # dir, ctest args...
