@@ -1,0 +1,389 @@
+#include "settings.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <iostream>
+#include <memory>
+
+#include "confdoc.h"
+
+namespace {
+
+std::string AsciiLower(const char* text)
+{
+    std::string out(text ? text : "");
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// The first value of a node, or null when it has none; further values are
+// ignored everywhere in this file.
+const char* FirstValue(const ConfDocumentNode* node)
+{
+    return node->getValue(0);
+}
+
+const char* const kRequiredNames[] = {
+    "Script_name",
+    "Tpl_file_name",
+    "Output_file_name",
+    "Ping_warning_timeout",
+    "Ping_timeout",
+    "Update_web_page_period",
+    "Html_encoding",
+    nullptr,
+};
+
+} // namespace
+
+SETTINGS::SETTINGS(const std::string& configFileName)
+    : configFileName(configFileName)
+{
+}
+
+SETTINGS::~SETTINGS() = default;
+
+int SETTINGS::ReadSettings()
+{
+    auto doc = std::make_unique<ConfDocument>(ConfDocument::CASE_INSENSITIVE);
+    doc->setRequiredOptionNames(kRequiredNames);
+    // A result of 1 means the file ended inside a continued line: none of the
+    // document's checks (required options among them) ran, so the settings
+    // would be unchecked. Refuse it like an unreadable file.
+    if (doc->setContent(configFileName.c_str()) != 0) {
+        strError = "Cannot read file '" + configFileName + "'";
+        return -1;
+    }
+
+    for (const ConfDocumentNode* node = doc->getFirstNode(); node;
+         node = node->getNextNode()) {
+        const std::string key = AsciiLower(node->getName());
+        const char* value = FirstValue(node);
+
+        if (key == "script_name" || key == "tpl_file_name" ||
+            key == "output_file_name" || key == "html_encoding") {
+            static const struct {
+                const char* key;
+                std::string SETTINGS::*field;
+                const char* missed;
+            } texts[] = {
+                {"script_name", &SETTINGS::scriptName,
+                 "'Script_name' parameter value missed"},
+                {"tpl_file_name", &SETTINGS::tplFileName,
+                 "'Tpl_file_name' parameter value missed"},
+                {"output_file_name", &SETTINGS::outputFileName,
+                 "'Output_file_name' parameter value missed"},
+                {"html_encoding", &SETTINGS::htmlEncoding,
+                 "'Html_encoding' parameter value missed"},
+            };
+            for (const auto& t : texts) {
+                if (key != t.key)
+                    continue;
+                if (!value) {
+                    strError = t.missed;
+                    return -1;
+                }
+                this->*t.field = value;
+            }
+        } else if (key == "ping_warning_timeout" || key == "ping_timeout" ||
+                   key == "update_web_page_period") {
+            static const struct {
+                const char* key;
+                const char* display;
+                int SETTINGS::*field;
+            } numbers[] = {
+                {"ping_warning_timeout", "Ping_warning_timeout",
+                 &SETTINGS::pingWarningTimeout},
+                {"ping_timeout", "Ping_timeout", &SETTINGS::pingTimeout},
+                {"update_web_page_period", "Update_web_page_period",
+                 &SETTINGS::updateWebPagePeriod},
+            };
+            for (const auto& n : numbers) {
+                if (key != n.key)
+                    continue;
+                if (!value) {
+                    strError = std::string("'") + n.display +
+                               "' parameter value missed";
+                    return -1;
+                }
+                int parsed = 0;
+                if (ParseIntInRange(value, 1, 10000, &parsed) < 0) {
+                    strError = std::string("Incorrect ") + n.display +
+                               " value: '" + value + "'";
+                    return -1;
+                }
+                this->*n.field = parsed;
+            }
+        } else if (key == "pinger") {
+            if (ReadPingerSection(node) < 0)
+                return -1;
+        } else {
+            strError = std::string("Unknown parameter'") + node->getName() + "'";
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int SETTINGS::ReadPingerSection(const ConfDocumentNode* node)
+{
+    PingerParams params;
+    const char* value = FirstValue(node);
+    if (!value) {
+        strError = "Missed IP for pinger";
+        return -1;
+    }
+    const std::string ip = value;
+    params.ip = inet_addr(value);
+    if (params.ip == INADDR_NONE) {
+        strError = "Incorrect IP address";
+        return -1;
+    }
+
+    bitOrders.clear();
+    int bitsCount = 0;
+    if (ParsePingerParams(node->getChildNode(), &params, &bitsCount, ip) < 0)
+        return -1;
+
+    pingerParams.push_back(params);
+
+    if (bitsCount != 8 || bitsSeen != 0xFFu) {
+        strError = "Description of all bits must be present. Pinger IP: " + ip;
+        return -1;
+    }
+    if (bitOrders.size() != 8 || *bitOrders.begin() != 0 ||
+        *bitOrders.rbegin() != 7) {
+        strError = "Incorrect order for pinger with IP '" + ip +
+                   "'. Order should be from 0 to 7. Same oredr should not be used twice";
+        return -1;
+    }
+    return 0;
+}
+
+int SETTINGS::ParsePingerParams(const ConfDocumentNode* node,
+                                PingerParams* params, int* bitsCount,
+                                std::string ip)
+{
+    const std::string suffix = ". Pinger IP: " + ip;
+    *bitsCount = 0;
+    bitsSeen = 0;
+
+    for (; node; node = node->getNextNode()) {
+        const std::string key = AsciiLower(node->getName());
+        const char* value = FirstValue(node);
+
+        if (key == "name") {
+            if (value)
+                params->name = value;
+        } else if (key == "address") {
+            if (value)
+                params->address = value;
+        } else if (key == "description") {
+            if (value)
+                params->description = value;
+        } else if (key == "temperature") {
+            if (ParsePingerTemperature(node->getChildNode(),
+                                       &params->temperature) < 0) {
+                strError += suffix;
+                return -1;
+            }
+        } else if (key == "n") {
+            int period = 0;
+            if (!value || ParseIntInRange(value, 0, 2000000000, &period) < 0) {
+                strError = "Parameter 'n' has incorrect value" + suffix;
+                return -1;
+            }
+            params->timerPeriod = period;
+        } else if (key.size() == 4 && key.compare(0, 3, "bit") == 0 &&
+                   key[3] >= '0' && key[3] <= '7') {
+            const int n = key[3] - '0';
+            ++*bitsCount;
+            bitsSeen |= 1u << n;
+            BitParam& bit = params->bits[n];
+            if (value)
+                bit.name = value;
+            if (ParseBitParams(node->getChildNode(), &bit) < 0) {
+                strError += suffix + ". Bit" + std::to_string(n);
+                return -1;
+            }
+            bitOrders.insert(bit.order);
+        } else {
+            strError = std::string("Unknown parameter'") + node->getName() +
+                       "'" + suffix;
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int SETTINGS::ParsePingerTemperature(const ConfDocumentNode* node,
+                                     PingerTemp* temp)
+{
+    static const struct {
+        const char* key;
+        const char* display;
+        double min;
+        double max;
+        double PingerTemp::*field;
+    } numbers[] = {
+        {"maxtemp", "MaxTemp", -273, 1000, &PingerTemp::maxTemp},
+        {"mintemp", "MinTemp", -273, 1000, &PingerTemp::minTemp},
+        {"hysteresistemp", "HysteresisTemp", -273, 1000,
+         &PingerTemp::hysteresisTemp},
+        {"k", "k", 0, 100000, &PingerTemp::k},
+        {"b", "b", -100000, 100000, &PingerTemp::b},
+    };
+
+    for (; node; node = node->getNextNode()) {
+        const std::string key = AsciiLower(node->getName());
+        const char* value = FirstValue(node);
+
+        if (key == "disabled") {
+            if (!value) {
+                strError = "'Disabled' parameter value missed";
+                return -1;
+            }
+            if (ParseYesNo(value, &temp->disabled) < 0) {
+                strError = "Parameter 'Disabled' has incorrect value";
+                return -1;
+            }
+            continue;
+        }
+
+        bool known = false;
+        for (const auto& n : numbers) {
+            if (key != n.key)
+                continue;
+            known = true;
+            const std::string bad =
+                std::string("Parameter '") + n.display + "' has incorrect value";
+            if (!value) {
+                // HysteresisTemp reports a missing value like a bad one.
+                strError = key == "hysteresistemp"
+                               ? bad
+                               : std::string("'") + n.display +
+                                     "' parameter value missed";
+                return -1;
+            }
+            double parsed = 0;
+            if (ParseDoubleInRange(value, n.min, n.max, &parsed) < 0) {
+                strError = bad;
+                return -1;
+            }
+            temp->*n.field = parsed;
+        }
+        if (!known) {
+            strError = std::string("Unknown parameter'") + node->getName() + "'";
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int SETTINGS::ParseBitParams(const ConfDocumentNode* node, BitParam* param)
+{
+    bool orderSeen = false;
+
+    for (; node; node = node->getNextNode()) {
+        const std::string key = AsciiLower(node->getName());
+        const char* value = FirstValue(node);
+
+        if (key == "normal_value" || key == "order") {
+            const bool isOrder = key == "order";
+            const char* display = isOrder ? "Order" : "Normal_value";
+            if (!value) {
+                strError = std::string("'") + display + "' parameter value missed";
+                return -1;
+            }
+            int parsed = 0;
+            if (ParseIntInRange(value, 0, isOrder ? 7 : 1, &parsed) < 0) {
+                strError = std::string("Parameter '") + display +
+                           "' has incorrect value";
+                return -1;
+            }
+            if (isOrder) {
+                param->order = parsed;
+                orderSeen = true;
+            } else {
+                param->normalValue = parsed;
+            }
+        } else if (key == "disabled") {
+            if (!value) {
+                strError = "'Disabled' parameter value missed";
+                return -1;
+            }
+            if (ParseYesNo(value, &param->disabled) < 0) {
+                strError = "Parameter 'Disabled' has incorrect value";
+                return -1;
+            }
+        } else if (key == "name_bad") {
+            if (!value) {
+                strError = "'name_bad' parameter value missed";
+                return -1;
+            }
+            param->name_0 = value;
+        } else if (key == "name_norm") {
+            if (!value) {
+                strError = "'name_norm' parameter value missed";
+                return -1;
+            }
+            param->name_1 = value;
+        } else {
+            strError = std::string("Unknown parameter'") + node->getName() + "'";
+            return -1;
+        }
+    }
+    if (!orderSeen) {
+        strError = std::string("'") + "Order" + "' parameter missed";
+        return -1;
+    }
+    return 0;
+}
+
+int SETTINGS::GetPingerParams(int i, PingerParams* out) const
+{
+    if (i < 0 || i >= GetPingerCount()) {
+        // A const query that still records why it failed; strError is
+        // inherited and not mutable, and no SETTINGS object is ever const.
+        const_cast<SETTINGS*>(this)->strError = "Requested incorrect pinger";
+        return -1;
+    }
+    *out = pingerParams[static_cast<size_t>(i)];
+    return 0;
+}
+
+void SETTINGS::Print() const
+{
+    const std::string rule(34, '-');
+    std::cout << "configFileName = " << configFileName << "\n"
+              << "scriptName = " << scriptName << "\n"
+              << "pingWarningTimeout = " << pingWarningTimeout << "\n"
+              << "pingTimeout = " << pingTimeout << "\n"
+              << "updateWebPagePeriod = " << updateWebPagePeriod << "\n"
+              << "pingerParams.size() = " << pingerParams.size() << "\n";
+    for (const PingerParams& p : pingerParams) {
+        std::cout << rule << "\n"
+                  << "ip = " << static_cast<unsigned>(p.ip) << "\n"
+                  << "name = " << p.name << "\n"
+                  << "address = " << p.address << "\n"
+                  << "k = " << p.temperature.k << "\n"
+                  << "b = " << p.temperature.b << "\n"
+                  << "minTemp = " << p.temperature.minTemp << "\n"
+                  << "maxTemp = " << p.temperature.maxTemp << "\n"
+                  << "Disabled = " << (p.temperature.disabled ? 1 : 0) << "\n";
+        for (size_t n = 0; n < p.bits.size(); ++n) {
+            const BitParam& bit = p.bits[n];
+            std::cout << "Bit" << n << "\n"
+                      << "Order = " << bit.order << "\n"
+                      << "Normal_value = " << bit.normalValue << "\n"
+                      << "name = " << bit.name << "\n"
+                      << "name_0 = " << bit.name_0 << "\n"
+                      << "name_1 = " << bit.name_1 << "\n";
+        }
+    }
+    std::cout << rule << "\n";
+}

@@ -1,0 +1,58 @@
+#include "writer_thread.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "daemon_globals.h"
+
+namespace {
+
+// Timeout check of every pinger, in list order. The caller holds
+// pingersMutex.
+void CheckTimeouts()
+{
+    for (PINGER& pinger : pingers)
+        pinger.Update();
+}
+
+} // namespace
+
+int html_writer_init()
+{
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, html_writer_loop, nullptr) != 0) {
+        printf("html pthread_create error\n");
+        return -1;
+    }
+    return 0;
+}
+
+void* html_writer_loop(void*)
+{
+    while (nonstop.load()) {
+        ++writerTickCount;
+        if (writerTickCount % 7 == 0) {
+            pthread_mutex_lock(&pingersMutex);
+            // Status page: htmler.WriteHtml(pingers) goes here, before the
+            // timeout checks, once the page writer exists.
+            CheckTimeouts();
+            pthread_mutex_unlock(&pingersMutex);
+        }
+        usleep(100000);
+    }
+    return nullptr;
+}
+
+void CatchAlarm(int)
+{
+    pthread_mutex_lock(&pingersMutex);
+    ++alarmCallCount;
+    if (alarmCallCount % 5 == 0) {
+        // Status page: htmler.WriteHtml(pingers) goes here once the page
+        // writer exists.
+    }
+    CheckTimeouts();
+    pthread_mutex_unlock(&pingersMutex);
+}
