@@ -1,0 +1,264 @@
+// The daemon's process code: globals, signal handler, start-up file check,
+// log line, receive loop, writer loop and CatchAlarm. The loops run here on
+// real sockets and threads, with the pingers' clock and script runner
+// replaced by the hand-driven ones.
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "daemon_files.h"
+#include "daemon_globals.h"
+#include "packet_parser.h"
+#include "pinger_test_support.h"
+#include "process_control.h"
+#include "receiver.h"
+#include "writer_thread.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/korvelin_process_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made ? made : "";
+    }
+    ~TempDir() { (void)!system(("rm -rf '" + path_ + "'").c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(DaemonGlobalsTest, PingersMutexIsRecursive)
+{
+    ASSERT_EQ(InitPingersMutex(), 0);
+    ASSERT_EQ(pthread_mutex_lock(&pingersMutex), 0);
+    EXPECT_EQ(pthread_mutex_trylock(&pingersMutex), 0);
+    EXPECT_EQ(pthread_mutex_unlock(&pingersMutex), 0);
+    EXPECT_EQ(pthread_mutex_unlock(&pingersMutex), 0);
+}
+
+TEST(ProcessControlTest, CatchTermOnlyClearsTheRunFlag)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        nonstop.store(1);
+        CatchTerm(sig);
+        EXPECT_EQ(nonstop.load(), 0) << sig;
+    }
+    nonstop.store(1);
+}
+
+TEST(DaemonFilesTest, CheckFileWritableCreatesOrEmptiesThePage)
+{
+    TempDir dir;
+    const std::string existing = dir.path() + "/old.html";
+    std::ofstream(existing) << "old page";
+    const std::string fresh = dir.path() + "/new.html";
+
+    static const struct {
+        const char* label;
+        std::string path;
+        bool writable;
+    } cases[] = {
+        {"new file", fresh, true},
+        {"existing file", existing, true},
+        {"a directory", dir.path(), false},
+        {"in a missing folder", dir.path() + "/missing/page.html", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckFileWritable(c.path), c.writable) << c.label << ": " << c.path;
+        if (c.writable) {
+            struct stat st;
+            ASSERT_EQ(stat(c.path.c_str(), &st), 0) << c.label;
+            EXPECT_EQ(st.st_size, 0) << c.label;
+        }
+    }
+}
+
+TEST(DaemonFilesTest, LogLinesAreAppendedWithTheDateAndPlainText)
+{
+    TempDir dir;
+    const std::string log = dir.path() + "/korvelin.log";
+    EXPECT_EQ(AppendLogLine(log.c_str(), "first"), 0);
+    EXPECT_EQ(AppendLogLine(log.c_str(), "100% %s %n done"), 0);
+
+    const std::string text = ReadFile(log);
+    // ctime's layout: "Thu Dec 10 12:34:56 2026".
+    const std::regex line(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] )"
+                          R"([0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} - )");
+    std::istringstream lines(text);
+    std::string first, second, rest;
+    ASSERT_TRUE(std::getline(lines, first)) << text;
+    ASSERT_TRUE(std::getline(lines, second)) << text;
+    EXPECT_FALSE(std::getline(lines, rest)) << text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m, line)) << first;
+    EXPECT_EQ(m.position(0), 0) << first;
+    EXPECT_EQ(first.substr(static_cast<size_t>(m.length(0))), "first");
+    ASSERT_TRUE(std::regex_search(second, m, line)) << second;
+    EXPECT_EQ(second.substr(static_cast<size_t>(m.length(0))), "100% %s %n done");
+    EXPECT_EQ(text.back(), '\n');
+
+    const std::string unopenable = dir.path() + "/missing/korvelin.log";
+    EXPECT_EQ(AppendLogLine(unopenable.c_str(), "lost"), 0);
+    EXPECT_NE(access(unopenable.c_str(), F_OK), 0);
+}
+
+// Pingers with hand-driven time and recorded scripts; the globals are reset
+// around every test.
+class DaemonLoopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(InitPingersMutex(), 0);
+        nonstop.store(1);
+        pingers.clear();
+    }
+    void TearDown() override
+    {
+        nonstop.store(1);
+        pingers.clear();
+    }
+
+    // The recorded event names, read under the mutex the loops hold while
+    // they run scripts.
+    std::vector<std::string> Events()
+    {
+        pthread_mutex_lock(&pingersMutex);
+        std::vector<std::string> events = seams.runner.TakeEvents();
+        seams.runner.commands.clear();
+        pthread_mutex_unlock(&pingersMutex);
+        return events;
+    }
+
+    // Polls until at least `count` events were recorded or 5 s passed.
+    std::vector<std::string> WaitForEvents(size_t count)
+    {
+        std::vector<std::string> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (all.size() < count && std::chrono::steady_clock::now() < deadline) {
+            for (std::string& e : Events())
+                all.push_back(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return all;
+    }
+
+    ScopedPingerSeams seams;
+};
+
+TEST_F(DaemonLoopTest, ReceiveLoopAppliesOnlyWellFormedDatagrams)
+{
+    PACKET_PARSER parser(&pingers);
+    pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
+    pingers.push_back(PINGER(MakeParams("127.0.0.2"), 0));
+
+    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    socklen_t len = sizeof(addr);
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const sockaddr_in daemon = addr;
+
+    std::thread loop([&] { RecvData(&sock, &addr, parser); });
+
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    auto send = [&](const std::vector<char>& data) {
+        ASSERT_EQ(sendto(sender, data.data(), data.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&daemon), sizeof(daemon)),
+                  static_cast<ssize_t>(data.size()));
+    };
+    // Every wrong length around the two formats, and one cut to 2048 bytes.
+    for (size_t length : {0, 1, 34, 36, 73, 75, 2048, 2049, 4000})
+        send(std::vector<char>(length, '\x5a'));
+    std::vector<char> format2(35, 0);
+    format2[0] = 0x15;
+    format2[9] = 0x0A;
+    format2[20] = 0x3C;
+    format2[29] = 0x01;
+    send(format2);
+
+    EXPECT_EQ(WaitForEvents(1), std::vector<std::string>{"Alive"});
+
+    nonstop.store(0);
+    send(format2); // wakes the receive, after which the loop sees the flag
+    loop.join();
+    close(sender);
+    close(sock);
+
+    EXPECT_EQ(pingers[0].GetDX(), 0xB5);
+    EXPECT_EQ(pingers[0].GetACP(), 0x3C);
+    EXPECT_EQ(pingers[0].GetVersion(), 2);
+    EXPECT_FALSE(pingers[1].IsPacketRecvd());
+}
+
+TEST_F(DaemonLoopTest, WriterLoopChecksTimeoutsOnEverySeventhTurn)
+{
+    pingers.push_back(PINGER(MakeParams("10.0.0.1"), 0));
+    pingers[0].Update(0, 36, 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"Alive"});
+    seams.clock.Advance(31);
+
+    const int ticksBefore = writerTickCount;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer([] { html_writer_loop(nullptr); });
+    const std::vector<std::string> events = WaitForEvents(1);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    nonstop.store(0);
+    writer.join();
+
+    EXPECT_EQ(events, std::vector<std::string>{"Warning"});
+    // Six 100 ms sleeps come before the first check.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(550));
+    EXPECT_GE(writerTickCount - ticksBefore, 7);
+}
+
+TEST_F(DaemonLoopTest, CatchAlarmCountsAndChecksTimeouts)
+{
+    pingers.push_back(PINGER(MakeParams("10.0.0.1"), 0));
+    pingers.push_back(PINGER(MakeParams("10.0.0.2"), 0));
+    pingers[0].Update(0, 36, 1);
+    pingers[1].Update(0, 36, 1);
+    Events();
+
+    const int before = alarmCallCount;
+    CatchAlarm(SIGALRM);
+    EXPECT_EQ(alarmCallCount, before + 1);
+    EXPECT_TRUE(Events().empty());
+
+    seams.clock.Advance(61);
+    CatchAlarm(SIGALRM);
+    EXPECT_EQ(alarmCallCount, before + 2);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Dead", "Dead"}));
+    EXPECT_EQ(pingers[0].GetStatus(), PINGER::STATUS_DEAD);
+    EXPECT_EQ(pingers[1].GetStatus(), PINGER::STATUS_DEAD);
+}
+
+} // namespace
