@@ -26,6 +26,9 @@ int html_writer_init()
         printf("html pthread_create error\n");
         return -1;
     }
+    // Nobody joins the writer: detached, its end (once `nonstop` clears,
+    // shortly before the process ends) leaves nothing behind.
+    pthread_detach(thread);
     return 0;
 }
 

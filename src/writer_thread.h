@@ -1,9 +1,9 @@
 #ifndef KORVELIN_WRITER_THREAD_H
 #define KORVELIN_WRITER_THREAD_H
 
-// Starts html_writer_loop in a new thread with default attributes. The
-// thread is never joined or detached and its handle is not kept. 0 on
-// success; -1 after printing "html pthread_create error" to standard output.
+// Starts html_writer_loop in a new thread with default attributes; the
+// thread is detached and its handle is not kept. 0 on success; -1 after
+// printing "html pthread_create error" to standard output.
 int html_writer_init();
 
 // Thread body (the argument is ignored): while `nonstop` is non-zero, counts
