@@ -115,12 +115,18 @@ TEST_F(StartupTest, DaemonBuildReturnsAtOnceWhileItsChildRuns) {
       << "nobody holds port 4000";
   EXPECT_NE(child, parent->pid());
   EXPECT_TRUE(e2e::ProcessAlive(child));
-  // Detached: a session of its own, standard error on /dev/null.
-  EXPECT_EQ(getsid(child), child);
-  char link[256] = "";
-  const ssize_t n = readlink(("/proc/" + std::to_string(child) + "/fd/2").c_str(), link,
-                             sizeof link - 1);
-  EXPECT_EQ(std::string(link, n > 0 ? static_cast<size_t>(n) : 0), "/dev/null");
+  // Detached (the parent may return before the child has got that far): a
+  // session of its own, standard error on /dev/null.
+  auto stderr_target = [child] {
+    char link[256] = "";
+    const ssize_t n = readlink(("/proc/" + std::to_string(child) + "/fd/2").c_str(), link,
+                               sizeof link - 1);
+    return std::string(link, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  EXPECT_TRUE(e2e::WaitUntil([&] { return getsid(child) == child; }))
+      << "session " << getsid(child) << ", pid " << child;
+  EXPECT_TRUE(e2e::WaitUntil([&] { return stderr_target() == "/dev/null"; }))
+      << stderr_target();
 
   // It works: a datagram runs the script, whose output is discarded.
   ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0, 36));
