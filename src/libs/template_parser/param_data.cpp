@@ -1,5 +1,6 @@
 #include "param_data.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -57,15 +58,15 @@ param_data::array_type& param_data::array() {
 param_data* param_data::hash_put(const std::string& key, param_data* node) {
     std::unique_ptr<param_data> owned(node);
     hash_type& h = *payload.hash;
-    hash_type::iterator it = h.find(key);
+    const std::uint64_t hash = Hasher()(key);
+    hash_type::iterator it = h.find(key, hash);
     if (it != h.end()) {
         // The key keeps its slot and the entry count stays.
         delete it->value;
         it->value = owned.release();
         return node;
     }
-    pair_type p = {key, node};
-    h.insert(p, Hasher()(key));
+    h.insert(pair_type{key, node}, hash);
     return owned.release();
 }
 

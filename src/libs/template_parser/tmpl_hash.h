@@ -122,9 +122,11 @@ public:
     // Frees the keys and the slots; the values are left alone.
     ~Hash() = default;
 
-    // The used slot holding `key`, or end().
-    iterator find(const Key& key) {
-        return iterator(table.get(), locate(key, hasher(key) & HASH_BITS));
+    // The used slot holding `key`, or end(). The second form takes the caller's
+    // Hasher value of the key (bits 62 and 63 ignored).
+    iterator find(const Key& key) { return find(key, hasher(key)); }
+    iterator find(const Key& key, std::uint64_t hash) {
+        return iterator(table.get(), locate(key, hash & HASH_BITS));
     }
 
     // Stores `pair` under its key; `hash` is Hasher(pair.key), bits 62 and 63 ignored.
@@ -135,41 +137,9 @@ public:
     // Doubles the table before placing when count * 3 / 2 >= capacity, or when the
     // probe runs off the end (see kSparseSlotsPerEntry). May throw std::bad_alloc or
     // std::length_error, leaving the table unchanged.
-    void insert(const pair_type& pair, std::uint64_t hash) {
-        const std::uint64_t h = hash & HASH_BITS;
-        const std::uint64_t word = h | SLOT_USED;
-        for (;;) {
-            HashTable& t = *table;
-            if (std::int64_t(t.count) * 3 / 2 >= t.capacity) {
-                expand();
-                continue;
-            }
-            const std::int32_t home = home_of(h, t.mask);
-            std::int32_t i = probe_free(t, pair.key, word, home, t.capacity);
-            if (i == t.capacity) {
-                if (t.capacity < kSparseSlotsPerEntry * (std::int64_t(t.count) + 1)) {
-                    expand();
-                    continue;
-                }
-                // Slots home..end are all in use and count < capacity, so a free or
-                // matching slot lies below home.
-                i = probe_free(t, pair.key, word, 0, home);
-                if (i == home) {  // cannot happen while the load check holds
-                    expand();
-                    continue;
-                }
-                t.wrapped = true;
-            }
-            HashSlot& s = t.slots[i];
-            if (s.stored_hash != word) {
-                ++t.count;
-                s.stored_hash = word;
-                s.pair.key = pair.key;
-            }
-            s.pair.value = pair.value;
-            return;
-        }
-    }
+    // The second form moves the key into a new slot instead of copying it.
+    void insert(const pair_type& pair, std::uint64_t hash) { place(pair, hash); }
+    void insert(pair_type&& pair, std::uint64_t hash) { place(std::move(pair), hash); }
 
     // Removes the entry holding `key`, leaving a tombstone; the value is not deleted.
     // An absent key changes nothing.
@@ -227,6 +197,43 @@ public:
     iterator end() { return iterator(table.get(), table->capacity); }
 
 private:
+    template <class P>
+    void place(P&& pair, std::uint64_t hash) {
+        const std::uint64_t h = hash & HASH_BITS;
+        const std::uint64_t word = h | SLOT_USED;
+        for (;;) {
+            HashTable& t = *table;
+            if (std::int64_t(t.count) * 3 / 2 >= t.capacity) {
+                expand();
+                continue;
+            }
+            const std::int32_t home = home_of(h, t.mask);
+            std::int32_t i = probe_free(t, pair.key, word, home, t.capacity);
+            if (i == t.capacity) {
+                if (t.capacity < kSparseSlotsPerEntry * (std::int64_t(t.count) + 1)) {
+                    expand();
+                    continue;
+                }
+                // Slots home..end are all in use and count < capacity, so a free or
+                // matching slot lies below home.
+                i = probe_free(t, pair.key, word, 0, home);
+                if (i == home) {  // cannot happen while the load check holds
+                    expand();
+                    continue;
+                }
+                t.wrapped = true;
+            }
+            HashSlot& s = t.slots[i];
+            if (s.stored_hash != word) {
+                s.pair.key = std::forward<P>(pair).key;  // may throw: the slot is still free
+                s.stored_hash = word;
+                ++t.count;
+            }
+            s.pair.value = pair.value;
+            return;
+        }
+    }
+
     static std::int32_t home_of(std::uint64_t h, std::uint32_t mask) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(h) & mask);
     }

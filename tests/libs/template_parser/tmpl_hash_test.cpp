@@ -271,6 +271,24 @@ TEST_F(HashTest, EraseAndFindSequences) {
     EXPECT_EQ(16, h.capacity());  // the table never shrinks
 }
 
+// The forms that take the caller's hash ignore its bits 62 and 63; the moving
+// insert stores the same entry as the copying one.
+TEST_F(HashTest, CallerHashAndMovingInsert) {
+    IntHash h(14);
+    const std::string long_key = "TemperatureState, a key longer than the small-string buffer";
+    h.insert(IntPair{long_key, &values[7]}, hash_of(long_key) | (std::uint64_t(1) << 63));
+    IntPair copied = {"copied", &values[8]};
+    h.insert(copied, hash_of("copied") | (std::uint64_t(1) << 62));
+    EXPECT_EQ("copied", copied.key);
+    EXPECT_EQ(2, h.size());
+    IntHash::iterator it = h.find(long_key, hash_of(long_key) | (std::uint64_t(3) << 62));
+    ASSERT_TRUE(it != h.end());
+    EXPECT_EQ(long_key, it->key);
+    EXPECT_EQ(&values[7], it->value);
+    EXPECT_EQ(8, get(h, "copied"));
+    EXPECT_TRUE(h.find("copied", hash_of("other")) == h.end());
+}
+
 TEST_F(HashTest, ExpandDropsTombstonesAndKeepsEntries) {
     IntHash h(14);
     for (int i = 0; i < 11; ++i) put(h, "t" + std::to_string(i), i);
