@@ -152,3 +152,37 @@ TEST_F(StartupTest, ForegroundBuildLeavesTheScriptOutputOnItsStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped example (what scripts/run-example.sh runs): its configuration
+// is accepted and its alarm script prints the events.
+TEST_F(StartupTest, ShippedExampleRunsAndItsScriptPrintsEvents) {
+  for (const char* name : {"korvelin.conf", "alarm.sh"}) {
+    const std::string text = e2e::ReadFile(std::string(KORVELIN_EXAMPLES_DIR) + "/" + name);
+    ASSERT_FALSE(text.empty()) << name;
+    dir().Write(name, text, 0755);
+  }
+  e2e::ProcessOptions options;
+  options.argv = {e2e::ProgramPath("korvelin_fg"), "./korvelin.conf"};
+  options.cwd = dir().path();
+  e2e::Process* daemon = Start(options);
+  ASSERT_TRUE(daemon);
+  ASSERT_TRUE(e2e::WaitUntil([] { return e2e::IsUdpPortBound(4000); }))
+      << daemon->Describe() << "\n" << daemon->Stdout();
+
+  for (uint8_t inputs : {0x00, 0x01, 0x03}) ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.1", inputs, 36));
+  EXPECT_TRUE(e2e::WaitUntil([&] {
+    return daemon->Stdout().find(" Bit1 127.0.0.1 ") != std::string::npos;
+  })) << daemon->Stdout();
+  const std::string out = daemon->Stdout();
+  EXPECT_NE(out.find(" Alive 127.0.0.1 \"Server room, rack 2\" \"Played by korvelin_sender\" "
+                     "inputs: 0:closed(1) 1:quiet(1) 2:on(1) 3:1(1)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" Timer 127.0.0.1 "), std::string::npos) << out;
+  EXPECT_NE(out.find("temperature 36.0\n"), std::string::npos) << out;
+  EXPECT_TRUE(e2e::FileExists(dir().Path("status.html")));
+}
+
+}  // namespace
