@@ -50,9 +50,12 @@ const char* LogDate(long t)
         return buf;
     }
     int mon = tm.tm_mon + 1;
-    // A year beyond 9999 makes the text longer; snprintf cuts it to the buffer.
-    int n = std::snprintf(buf, sizeof(buf), "%d-%s%d-%s%d %s%d:%s%d:%s%d",
-                          tm.tm_year + 1900, Pad(mon), mon, Pad(tm.tm_mday), tm.tm_mday,
+    // tm_year may be as large as INT_MAX for a 64-bit time, so the full year
+    // is computed wider. A year beyond 9999 makes the text longer; snprintf
+    // cuts it to the buffer.
+    long long year = static_cast<long long>(tm.tm_year) + 1900;
+    int n = std::snprintf(buf, sizeof(buf), "%lld-%s%d-%s%d %s%d:%s%d:%s%d",
+                          year, Pad(mon), mon, Pad(tm.tm_mday), tm.tm_mday,
                           Pad(tm.tm_hour), tm.tm_hour, Pad(tm.tm_min), tm.tm_min,
                           Pad(tm.tm_sec), tm.tm_sec);
     if (n < 0)

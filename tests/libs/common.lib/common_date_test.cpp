@@ -57,6 +57,9 @@ TEST_F(LogDateTest, LocalDateAndTime)
         {"<-05>5", 1236071107, "2009-03-03 04:05:07"},
         // Year 10000 does not fit: the text is cut to 19 characters.
         {"UTC0", 253402300800L, "10000-01-01 00:00:0"},
+        // The last second the C library breaks down: its year only just fits
+        // an int as a count from 1900, so the full year must be computed wider.
+        {"UTC0", 67768036191676799L, "2147485547-12-31 23"},
         // Beyond what the C library can break down: the fixed placeholder.
         {"UTC0", LONG_MAX, "0000-00-00 00:00:00"},
         {"UTC0", LONG_MIN, "0000-00-00 00:00:00"},
