@@ -85,6 +85,22 @@ TEST_F(StartupTest, PortInUseIsABindError) {
   }
 }
 
+TEST_F(StartupTest, PageInAFolderWithoutWritePermissionStopsTheStart) {
+  // As an unprivileged user in the test's folder (root's, mode 0755).
+  dir().Write("korvelin.conf", daemon_e2e::ConfigText(OnePinger("/bin/true")));
+  for (const std::string program : {"korvelin_fg", "korvelin"}) {
+    e2e::ProcessOptions options;
+    options.argv = {e2e::ProgramPath(program), "korvelin.conf"};
+    options.cwd = dir().path();
+    options.uid = 65534;
+    options.gid = 65534;
+    e2e::CommandResult r = e2e::RunCommand(options);
+    EXPECT_EQ(r.exit_code, 255) << program << ": " << r.Describe();
+    EXPECT_EQ(r.out, "Cannot write file 'page.html'. Check permissions\n") << program;
+    EXPECT_FALSE(e2e::FileExists(dir().Path("page.html"))) << program;
+  }
+}
+
 TEST_F(StartupTest, ReadsTheDefaultConfigurationAndEmptiesThePage) {
   dir().Write("korvelin.conf", daemon_e2e::ConfigText(OnePinger("/bin/true")));
   dir().Write("page.html", "an old page");
