@@ -138,7 +138,8 @@ private:
     int readIncludes();
 
     // True when the previous physical line ended in a continuation inside
-    // quotes right after quoted text, which the next line's text continues.
+    // quotes right after the text of an unfinished word (or carried such a
+    // join on without adding text); the next line's text continues that word.
     bool joinNextWord;
 };
 

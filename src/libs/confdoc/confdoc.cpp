@@ -348,7 +348,10 @@ int ConfDocument::cleanupLine(char* line)
             ++read;
         }
     }
-    if (continued && insideQuotes && write != line)
+    // A line that added nothing (only the backslash) leaves a pending join
+    // for the line after it; quoted text opened just before the backslash
+    // with nothing attached is a word of its own.
+    if (continued && insideQuotes && (write != line || joinMode))
         joinNextWord = true;
     addWord(line, write - line, joinMode);
 

@@ -90,10 +90,14 @@ TEST(ConfDocSyntaxTest, ContinuationLines)
         {"key 'abc\\\ndef' ghi\n", "key=<abcdef>=<ghi>", 0, 0, ""},
         {"key 'a \\\nb \\\nc'\n", "key=<a b c>", 0, 0, ""},
         {"key x'a \\\nb'y z\n", "key=<xa by>=<z>", 0, 0, ""},
+        // A continuation line that adds nothing keeps the quoted text going.
+        {"key 'a \\\n\\\nb'\n", "key=<a b>", 0, 0, ""},
+        {"key 'a \\\n\\\n\\\nb' c\n", "key=<a b>=<c>", 0, 0, ""},
         // Quoted text opened right before the continuation starts a word of
         // its own on the next line.
         {"key '\\\nabc'\n", "key=<abc>", 0, 0, ""},
         {"key 'a' '\\\nb'\n", "key=<a>=<b>", 0, 0, ""},
+        {"key '\\\n\\\nb'\n", "key=<b>", 0, 0, ""},
         // The words of a line the file leaves unfinished are dropped.
         {"a 1\nb 2 \\\n", "a=<1>", 1, 0, ""},
         {"a 1\nb 'x \\\n", "a=<1>", 1, 0, ""},
