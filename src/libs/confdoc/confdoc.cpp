@@ -398,7 +398,9 @@ int ConfDocument::parseLine()
 {
     bool haveName = false;     // a name was read; the following words are its values
     bool newNode = false;      // the next word starts a node
-    bool dropValues = false;   // words after a closing tag's name are ignored
+    // Values go to the node created last on this line, also after a closing
+    // tag's name (`k 1 </P x>` gives k the value x); when the line created
+    // no node yet there is none to take them and they are ignored.
     ConfDocumentNode* last = nullptr;
     for (char* word : lineWords) {
         if (word[0] == '<')
@@ -413,12 +415,11 @@ int ConfDocument::parseLine()
             newNode = true;
         }
         if (haveName) {
-            if (!dropValues && last != nullptr)
+            if (last != nullptr)
                 last->pushValue(word);
             continue;
         }
         haveName = true;
-        dropValues = false;
         if (word[0] == '<' && word[1] == '/') {
             const char* name = word + 2;
             auto open = std::find_if(nodes.rbegin(), nodes.rend(), [&](const ConfDocumentNode* n) {
@@ -431,7 +432,6 @@ int ConfDocument::parseLine()
             (*open)->closed = true;
             currentParent = (*open)->parentNode;
             currentPrevious = *open;
-            dropValues = true;
         } else if (word[0] == '<') {
             last = createNode(word + 1, false);
         } else {

@@ -119,10 +119,13 @@ TEST(ConfDocSyntaxTest, SectionsAndClosingTags)
         {"<A>\n<B>\n</B>\n<C>\n</C>\n</A>\n", "A{B C}", 0, 0, ""},
         {"<A>\n<A>\n<A>\n</A>\n</A>\n</A>\n", "A{A{A}}", 0, 0, ""},
         {"key> next 1\n", "key next=<1>", 0, 0, ""},
-        // Words after a closing tag's name are ignored.
+        // Words after a closing tag's name are values of the node created
+        // last on the same line; with no such node they are ignored.
         {"<P>\n</P extra>\n", "P", 0, 0, ""},
-        {"<P> k 1 </P extra more>\n", "P{k=<1>}", 0, 0, ""},
         {"<P>\n</P >\n", "P", 0, 0, ""},
+        {"<P> k 1 </P extra more>\n", "P{k=<1>=<extra>=<more>}", 0, 0, ""},
+        {"<P> </P extra>\n", "P=<extra>", 0, 0, ""},
+        {"<P> k 1 </P >\n", "P{k=<1>=<>}", 0, 0, ""},
         // A closing tag closes the newest open section of its name.
         {"<A>\n<A>\n</A>\n", "A{A}", -1, 1, "unclosed tag A"},
         {"<A>\n<B>\n</A>\n", "A{B}", -1, 2, "unclosed tag B"},
