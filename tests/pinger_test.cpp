@@ -52,6 +52,7 @@ struct Scenario {
 constexpr int L = PINGER::STATUS_LIVE;
 constexpr int W = PINGER::STATUS_WARNING;
 constexpr int D = PINGER::STATUS_DEAD;
+const char* const kStatusNames[] = {"Live", "Warning", "Dead"};
 
 const Scenario kScenarios[] = {
     {"first datagram revives and takes the inputs silently", 0, 30, 60,
@@ -144,6 +145,7 @@ TEST_P(PingerScenarioTest, RaisesTheExpectedEvents)
             pinger.Update();
         EXPECT_EQ(Join(step.events), Join(seams.runner.TakeEvents()));
         EXPECT_EQ(step.status, pinger.GetStatus());
+        EXPECT_EQ(kStatusNames[step.status], pinger.GetStatusName());
     }
 }
 
@@ -474,16 +476,28 @@ TEST_F(PingerTest, ConfiguredTextsAreQuotedForTheShell)
     EXPECT_EQ(0u, seams.runner.commands[0].find(expected)) << seams.runner.commands[0];
 }
 
-TEST_F(PingerTest, ScriptsSeeInputsChangedSoFar)
+// The temperature and Timer scripts of a datagram show its temperature with the
+// inputs as they were; each input script shows the inputs changed so far.
+TEST_F(PingerTest, ScriptsSeeTheNewTemperatureAndTheInputsChangedSoFar)
 {
-    PINGER pinger(CommandParams(), 0);
-    pinger.Update(0, 36, 1);
-    pinger.Update(0, 36, 1);
+    PingerParams params = CommandParams();
+    params.temperature.maxTemp = 40;
+    params.timerPeriod = 1;
+    PINGER pinger(params, 0);
+    pinger.Update(0, 36, 2);
+    pinger.Update(0, 36, 2);
     seams.runner.commands.clear();
-    pinger.Update(0x03, 36, 1);
-    ASSERT_EQ(2u, seams.runner.commands.size());
-    EXPECT_NE(std::string::npos, seams.runner.commands[0].find("Bit0 10.0.0.7 \"Main st 1\" \"rack 4\" 0 \"open\" 1 \"1\" "));
-    EXPECT_NE(std::string::npos, seams.runner.commands[1].find("Bit1 10.0.0.7 \"Main st 1\" \"rack 4\" 0 \"open\" 0 \"0\" "));
+    pinger.Update(0x03, 50, 2);
+
+    const std::string head = " 10.0.0.7 \"Main st 1\" \"rack 4\" ";
+    const std::string rest = "1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 1 \"1\" 0 \"alarm\" \"50.0\"";
+    const std::vector<std::string> expected = {
+        "S MaxTempError" + head + "1 \"closed\" 1 \"1\" " + rest,
+        "S Timer" + head + "1 \"closed\" 1 \"1\" " + rest,
+        "S Bit0" + head + "0 \"open\" 1 \"1\" " + rest,
+        "S Bit1" + head + "0 \"open\" 0 \"0\" " + rest,
+    };
+    EXPECT_EQ(expected, seams.runner.commands);
 }
 
 TEST_F(PingerTest, WarningRebuildsArgumentsAndDeadReusesThem)
