@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -98,6 +98,28 @@ TEST(DaemonFilesTest, CheckFileWritableCreatesOrEmptiesThePage)
     }
 }
 
+// ctime's layout, "Thu Dec 10 12:34:56 2026", then " - ": 'A' an upper-case letter,
+// 'a' a lower-case one, '9' a digit, '_' a blank or a digit; anything else stands for itself.
+const char kCtimePrefix[] = "Aaa Aaa _9 99:99:99 9999 - ";
+
+static bool HasCtimePrefix(const std::string& line)
+{
+    const size_t n = sizeof(kCtimePrefix) - 1;
+    if (line.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        switch (kCtimePrefix[i]) {
+        case 'A': if (!isupper(c)) return false; break;
+        case 'a': if (!islower(c)) return false; break;
+        case '9': if (!isdigit(c)) return false; break;
+        case '_': if (c != ' ' && !isdigit(c)) return false; break;
+        default: if (c != static_cast<unsigned char>(kCtimePrefix[i])) return false;
+        }
+    }
+    return true;
+}
+
 TEST(DaemonFilesTest, LogLinesAreAppendedWithTheDateAndPlainText)
 {
     TempDir dir;
@@ -106,20 +128,16 @@ TEST(DaemonFilesTest, LogLinesAreAppendedWithTheDateAndPlainText)
     EXPECT_EQ(AppendLogLine(log.c_str(), "100% %s %n done"), 0);
 
     const std::string text = ReadFile(log);
-    // ctime's layout: "Thu Dec 10 12:34:56 2026".
-    const std::regex line(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] )"
-                          R"([0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} - )");
     std::istringstream lines(text);
     std::string first, second, rest;
     ASSERT_TRUE(std::getline(lines, first)) << text;
     ASSERT_TRUE(std::getline(lines, second)) << text;
     EXPECT_FALSE(std::getline(lines, rest)) << text;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(first, m, line)) << first;
-    EXPECT_EQ(m.position(0), 0) << first;
-    EXPECT_EQ(first.substr(static_cast<size_t>(m.length(0))), "first");
-    ASSERT_TRUE(std::regex_search(second, m, line)) << second;
-    EXPECT_EQ(second.substr(static_cast<size_t>(m.length(0))), "100% %s %n done");
+    const size_t prefix = sizeof(kCtimePrefix) - 1;
+    EXPECT_TRUE(HasCtimePrefix(first)) << first;
+    EXPECT_EQ(first.substr(prefix), "first");
+    EXPECT_TRUE(HasCtimePrefix(second)) << second;
+    EXPECT_EQ(second.substr(prefix), "100% %s %n done");
     EXPECT_EQ(text.back(), '\n');
 
     const std::string unopenable = dir.path() + "/missing/korvelin.log";
