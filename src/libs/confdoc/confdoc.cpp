@@ -341,6 +341,10 @@ int ConfDocument::cleanupLine(char* line)
             ++read;
         } else if ((IsBlank(c) || c == '=') && !insideQuotes) {
             addWord(line, write - line, joinMode);
+            // Only text directly at the start of the line continues the
+            // quoted word; after a blank a new word starts even when the
+            // line closed the quotes without adding text.
+            joinMode = false;
             write = line;
             ++read;
         } else {

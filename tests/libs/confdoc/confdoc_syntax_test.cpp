@@ -98,6 +98,10 @@ TEST(ConfDocSyntaxTest, ContinuationLines)
         {"key '\\\nabc'\n", "key=<abc>", 0, 0, ""},
         {"key 'a' '\\\nb'\n", "key=<a>=<b>", 0, 0, ""},
         {"key '\\\n\\\nb'\n", "key=<b>", 0, 0, ""},
+        // Quotes closed at the start of the next line end the word there.
+        {"key 'abc \\\n'x y\n", "key=<abc x>=<y>", 0, 0, ""},
+        {"key 'abc \\\n' x\n", "key=<abc >=<x>", 0, 0, ""},
+        {"key 'abc \\\n'=x\n", "key=<abc >=<x>", 0, 0, ""},
         // The words of a line the file leaves unfinished are dropped.
         {"a 1\nb 2 \\\n", "a=<1>", 1, 0, ""},
         {"a 1\nb 'x \\\n", "a=<1>", 1, 0, ""},
