@@ -1,0 +1,64 @@
+#include "korvelin_snmp.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "firmwareVersion.h"
+#include "korvelin_globals.h"
+#include "numberOfPingers.h"
+#include "pinger.h"
+#include "pingersTable.h"
+#include "pingersTable_data_access.h"
+#include "pingersTable_interface.h"
+#include "snmp_agent_includes.h"
+#include "uptimeSeconds.h"
+
+const std::vector<PINGER>* snmp_pingers = nullptr;
+pthread_mutex_t* snmp_pingers_mutex = nullptr;
+
+namespace {
+
+// The application name: the library reads korvelin.conf and korvelin.local.conf for it.
+const char* const snmp_app_name = "korvelin";
+
+const char* const firmware_version_text = "Korvelin v.2.03 /Linux x32";
+
+}  // namespace
+
+int init_korvelin_snmp(const std::vector<PINGER>& pingers, pthread_mutex_t* mutex) {
+    snmp_pingers_mutex = mutex;
+    init_agent(snmp_app_name);
+    snmp_enable_stderrlog();
+    init_snmp(snmp_app_name);
+    init_vars(pingers);
+    // A transport that cannot be opened (port taken, no permission) has been logged by the
+    // library; the daemon runs on and the agent simply receives nothing.
+    init_master_agent();
+
+    pthread_t thread;
+    if (0 != pthread_create(&thread, nullptr, snmp_main_loop, mutex)) {
+        puts("snmp pthread_create error");
+        return -1;
+    }
+    return 0;
+}
+
+void init_vars(const std::vector<PINGER>& pingers) {
+    init_numberOfPingers(static_cast<int>(pingers.size()));
+    const time_t start = time(nullptr);
+    init_uptimeSeconds(&start);
+    init_firmwareVersion(firmware_version_text);
+    init_pingersTable();
+    if (netsnmp_container* container = pingersTable_container_get())
+        pingersTable_container_load(container, pingers);
+}
+
+void* snmp_main_loop(void* /*arg*/) {
+    while (nonstop) agent_check_and_process(1);
+    return nullptr;
+}
+
+int shutdown_korvelin_snmp() {
+    snmp_shutdown(snmp_app_name);
+    return 0;
+}
