@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "daemon_globals.h"
 #include "firmwareVersion.h"
-#include "korvelin_globals.h"
 #include "numberOfPingers.h"
 #include "pinger.h"
 #include "pingersTable.h"
@@ -12,9 +12,6 @@
 #include "pingersTable_interface.h"
 #include "snmp_agent_includes.h"
 #include "uptimeSeconds.h"
-
-const std::vector<PINGER>* snmp_pingers = nullptr;
-pthread_mutex_t* snmp_pingers_mutex = nullptr;
 
 namespace {
 

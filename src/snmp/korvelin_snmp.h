@@ -31,10 +31,4 @@ void* snmp_main_loop(void* arg);
 // Shuts the agent library down for the application name. Returns 0. The daemon does not call it.
 int shutdown_korvelin_snmp();
 
-// Module-wide state, set once at start-up before the SNMP thread exists.
-// The daemon's pinger list (set by the table load); rows address pingers by position.
-extern const std::vector<PINGER>* snmp_pingers;
-// The mutex that guards every PINGER; held by the table's GET step for one row at a time.
-extern pthread_mutex_t* snmp_pingers_mutex;
-
 #endif

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "korvelin_snmp.h"
 #include "pinger.h"
 #include "pingersTable_data_get.h"
 #include "pingersTable_interface.h"
+
+const std::vector<PINGER>* snmp_pingers = nullptr;
 
 namespace {
 

@@ -8,6 +8,10 @@
 
 class PINGER;
 
+// The daemon's pinger list, set by pingersTable_container_load before the SNMP thread exists;
+// row N reads position N-1.
+extern const std::vector<PINGER>* snmp_pingers;
+
 // Prepares the table's user context; nothing to do. Returns 0.
 int pingersTable_init_data(netsnmp_data_list* user_context);
 

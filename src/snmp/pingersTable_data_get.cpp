@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "korvelin_snmp.h"
 #include "pinger.h"
 #include "pinger_bit.h"
+#include "pingersTable_data_access.h"
 #include "pingersTable_interface.h"
 
 namespace {

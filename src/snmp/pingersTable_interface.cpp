@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 
-#include "korvelin_snmp.h"
 #include "pingersTable_data_access.h"
 #include "pingersTable_data_get.h"
+
+pthread_mutex_t* snmp_pingers_mutex = nullptr;
 
 namespace {
 

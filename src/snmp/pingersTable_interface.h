@@ -8,7 +8,13 @@
 #ifndef KORVELIN_SNMP_PINGERSTABLE_INTERFACE_H
 #define KORVELIN_SNMP_PINGERSTABLE_INTERFACE_H
 
+#include <pthread.h>
+
 #include "pingersTable.h"
+
+// The mutex that guards every PINGER (pingersMutex), set by init_korvelin_snmp before the SNMP
+// thread exists. The GET step holds it for one row at a time; null: no locking (tests).
+extern pthread_mutex_t* snmp_pingers_mutex;
 
 // The registration proper. On failure it logs and leaves the table unregistered (and without a
 // container when that could not be created).
