@@ -16,5 +16,7 @@ cd examples
 sender=$!
 trap 'kill "$sender" 2>/dev/null || true' EXIT
 
+# The embedded SNMP agent's own configuration (see README for a walk of its objects).
+export SNMPCONFPATH="$PWD/snmp"
 echo "korvelin_fg on examples/korvelin.conf; the pinger 127.0.0.1 is played by korvelin_sender (Ctrl-C ends)"
 ../build/src/korvelin_fg ./korvelin.conf

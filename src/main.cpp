@@ -9,6 +9,7 @@
 
 #include "daemon_files.h"
 #include "daemon_globals.h"
+#include "korvelin_snmp.h"
 #include "packet_parser.h"
 #include "pinger.h"
 #include "pinger_params.h"
@@ -87,8 +88,8 @@ int main(int argc, char** argv)
     // with htmler.WriteHtml(pingers), without the mutex: no other thread
     // touches pingers yet.
 
-    // SNMP: init_korvelin_snmp(pingers, &pingersMutex) goes here, before the
-    // writer thread starts; its result is not examined.
+    // The SNMP agent and its thread; the daemon runs on without them.
+    init_korvelin_snmp(pingers, &pingersMutex);
 
     html_writer_init();
 

@@ -158,45 +158,22 @@ int dx_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* dx_val_ptr) {
     });
 }
 
-int bit0_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit0_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit0_get", "called\n"));
-    return GetLive(rowreq_ctx, bit0_val_ptr, [](const PINGER& p) { return BitValue(p, 0); });
-}
-
-int bit1_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit1_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit1_get", "called\n"));
-    return GetLive(rowreq_ctx, bit1_val_ptr, [](const PINGER& p) { return BitValue(p, 1); });
-}
-
-int bit2_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit2_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit2_get", "called\n"));
-    return GetLive(rowreq_ctx, bit2_val_ptr, [](const PINGER& p) { return BitValue(p, 2); });
-}
-
-int bit3_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit3_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit3_get", "called\n"));
-    return GetLive(rowreq_ctx, bit3_val_ptr, [](const PINGER& p) { return BitValue(p, 3); });
-}
-
-int bit4_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit4_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit4_get", "called\n"));
-    return GetLive(rowreq_ctx, bit4_val_ptr, [](const PINGER& p) { return BitValue(p, 4); });
-}
-
-int bit5_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit5_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit5_get", "called\n"));
-    return GetLive(rowreq_ctx, bit5_val_ptr, [](const PINGER& p) { return BitValue(p, 5); });
-}
-
-int bit6_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit6_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit6_get", "called\n"));
-    return GetLive(rowreq_ctx, bit6_val_ptr, [](const PINGER& p) { return BitValue(p, 6); });
-}
-
-int bit7_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit7_val_ptr) {
-    DEBUGMSGTL(("verbose:pingersTable:bit7_get", "called\n"));
-    return GetLive(rowreq_ctx, bit7_val_ptr, [](const PINGER& p) { return BitValue(p, 7); });
-}
+// bit0_get ... bit7_get: the input shown at display position n, 1 or 0.
+#define PINGERSTABLE_BIT_GETTER(n)                                                          \
+    int bit##n##_get(pingersTable_rowreq_ctx_s* rowreq_ctx, unsigned long* bit##n##_val_ptr) { \
+        DEBUGMSGTL(("verbose:pingersTable:bit" #n "_get", "called\n"));                     \
+        return GetLive(rowreq_ctx, bit##n##_val_ptr,                                        \
+                       [](const PINGER& p) { return BitValue(p, n); });                      \
+    }
+PINGERSTABLE_BIT_GETTER(0)
+PINGERSTABLE_BIT_GETTER(1)
+PINGERSTABLE_BIT_GETTER(2)
+PINGERSTABLE_BIT_GETTER(3)
+PINGERSTABLE_BIT_GETTER(4)
+PINGERSTABLE_BIT_GETTER(5)
+PINGERSTABLE_BIT_GETTER(6)
+PINGERSTABLE_BIT_GETTER(7)
+#undef PINGERSTABLE_BIT_GETTER
 
 int temperature_get(pingersTable_rowreq_ctx_s* rowreq_ctx, long* temperature_val_ptr) {
     DEBUGMSGTL(("verbose:pingersTable:temperature_get", "called\n"));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "scalar_object.h"
+
 namespace {
 
 const oid uptimeSeconds_oid[] = {1, 3, 6, 1, 4, 1, 32473, 2, 3};
@@ -20,23 +22,16 @@ int uptimeSeconds_value(long long seconds) {
 void init_uptimeSeconds(const time_t* start) {
     uptimeSeconds_start = *start;
     DEBUGMSGTL(("uptimeSeconds", "Initializing\n"));
-    netsnmp_register_scalar(netsnmp_create_handler_registration(
-        "uptimeSeconds", handle_uptimeSeconds, uptimeSeconds_oid, OID_LENGTH(uptimeSeconds_oid),
-        HANDLER_CAN_RONLY));
+    RegisterReadOnlyScalar("uptimeSeconds", handle_uptimeSeconds, uptimeSeconds_oid,
+                           OID_LENGTH(uptimeSeconds_oid));
 }
 
 int handle_uptimeSeconds(netsnmp_mib_handler* /*handler*/,
                          netsnmp_handler_registration* /*reginfo*/,
                          netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
-    // time_t is 64 bits here; the object stays an Integer32 of 4 bytes.
+    // time_t has 64 bits here; the object stays an Integer32 of 4 bytes.
     const int32_t uptime = uptimeSeconds_value(static_cast<long long>(time(nullptr)) -
                                                static_cast<long long>(uptimeSeconds_start));
-    switch (reqinfo->mode) {
-    case MODE_GET:
-        snmp_set_var_typed_value(requests->requestvb, ASN_INTEGER, &uptime, sizeof(uptime));
-        return SNMP_ERR_NOERROR;
-    default:
-        snmp_log(LOG_ERR, "unknown mode (%d) in handle_uptimeSeconds\n", reqinfo->mode);
-        return SNMP_ERR_GENERR;
-    }
+    return AnswerScalar(reqinfo, requests, ASN_INTEGER, &uptime, sizeof(uptime),
+                        "handle_uptimeSeconds");
 }

@@ -25,6 +25,11 @@ Process* Test::Start(ProcessOptions options) {
   std::string stem = BaseName(options.argv[0]) + "." + std::to_string(processes_.size());
   if (options.stdout_path.empty()) options.stdout_path = dir_.Path(stem + ".stdout");
   if (options.stderr_path.empty()) options.stderr_path = dir_.Path(stem + ".stderr");
+  // The daemon's embedded SNMP agent reads its configuration and keeps its persistent data in
+  // the test's directory, never in /etc/snmp or /var/lib/snmp, and loads no MIB modules.
+  options.env.emplace("SNMPCONFPATH", dir_.Path("snmp-conf"));
+  options.env.emplace("SNMP_PERSISTENT_DIR", dir_.Path("snmp-persist"));
+  options.env.emplace("MIBS", "");
   auto process = std::make_unique<Process>();
   std::string error;
   if (!process->Start(options, &error)) {

@@ -23,7 +23,9 @@ class Test : public ::testing::Test {
   const TempDir& dir() const { return dir_; }
 
   // Starts a program owned by the fixture. Unless the options say otherwise,
-  // standard output and error go to dir()/<name>.<n>.stdout / .stderr.
+  // standard output and error go to dir()/<name>.<n>.stdout / .stderr, and
+  // SNMPCONFPATH, SNMP_PERSISTENT_DIR and MIBS point the Net-SNMP library at
+  // dir()/snmp-conf and dir()/snmp-persist and load no MIB modules.
   // Returns null after recording a test failure when it cannot start; use
   // ASSERT_NE(p, nullptr) or ASSERT_TRUE(p).
   Process* Start(ProcessOptions options);

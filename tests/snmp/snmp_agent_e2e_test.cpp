@@ -128,7 +128,6 @@ protected:
         o.cwd = dir().path();
         o.env = {{"SNMPCONFPATH", snmp_conf_dir.empty() ? dir().Path("snmp") : snmp_conf_dir},
                  {"SNMP_PERSISTENT_DIR", dir().Path("persist")}};
-        o.unset_env = {"MIBS", "MIBDIRS"};
         o.stdout_path = dir().Path("daemon.stdout");
         o.stderr_path = dir().Path("daemon.stderr");
         started_ = std::chrono::system_clock::now();
@@ -150,7 +149,6 @@ protected:
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.env = {{"SNMPCONFPATH", dir().Path("client")},
                  {"SNMP_PERSISTENT_DIR", dir().Path("client")}};
-        o.unset_env = {"MIBS", "MIBDIRS"};
         return e2e::RunCommand(o, std::chrono::seconds(60));
     }
 
@@ -158,6 +156,15 @@ protected:
         const e2e::CommandResult r = Tool(tool, oids);
         EXPECT_EQ(0, r.exit_code) << r.Describe();
         return ParseBindings(r.out);
+    }
+
+    // The OIDs a walk visits, without the end-of-view marker the tools print after the last.
+    std::vector<std::string> Walk(const std::string& tool) {
+        std::vector<std::string> oids;
+        for (const Binding& b : Get(tool, {kBase}))
+            if (!(b.type.empty() && b.value.rfind("No more variables", 0) == 0))
+                oids.push_back(b.oid);
+        return oids;
     }
 
     // GET of one cell or scalar.
@@ -335,9 +342,7 @@ TEST_F(SnmpAgentTest, WalksVisitColumnByColumnThenTheScalars) {
 
     for (const char* tool : {"snmpwalk", "snmpbulkwalk"}) {
         SCOPED_TRACE(tool);
-        std::vector<std::string> oids;
-        for (const Binding& b : Get(tool, {kBase})) oids.push_back(b.oid);
-        EXPECT_EQ(expected, oids);
+        EXPECT_EQ(expected, Walk(tool));
     }
     const std::vector<Binding> next = Get("snmpgetnext", {kBase + ".1", Cell(2, 2), Cell(19, 2)});
     ASSERT_EQ(3u, next.size());
@@ -349,9 +354,8 @@ TEST_F(SnmpAgentTest, WalksVisitColumnByColumnThenTheScalars) {
 TEST_F(SnmpAgentTest, EmptyPingerListHasScalarsAndNoRows) {
     WriteFiles({});
     ASSERT_TRUE(StartDaemon());
-    std::vector<std::string> oids;
-    for (const Binding& b : Get("snmpwalk", {kBase})) oids.push_back(b.oid);
-    EXPECT_EQ((std::vector<std::string>{kBase + ".2.0", kBase + ".3.0", kBase + ".4.0"}), oids);
+    EXPECT_EQ((std::vector<std::string>{kBase + ".2.0", kBase + ".3.0", kBase + ".4.0"}),
+              Walk("snmpwalk"));
     EXPECT_EQ(0, Number(kBase + ".2.0"));
 }
 
