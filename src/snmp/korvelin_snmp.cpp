@@ -37,6 +37,9 @@ int init_korvelin_snmp(const std::vector<PINGER>& pingers, pthread_mutex_t* mute
         puts("snmp pthread_create error");
         return -1;
     }
+    // Nobody joins the thread; detached, it leaves nothing behind when it ends after the run
+    // flag is cleared (a signal interrupts its wait) while the process is still ending.
+    pthread_detach(thread);
     return 0;
 }
 
