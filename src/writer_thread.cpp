@@ -17,6 +17,13 @@ void CheckTimeouts()
         pinger.Update();
 }
 
+// The next value of a turn counter. Past INT_MAX (some 6.8 years of writer
+// turns) it wraps to INT_MIN instead of overflowing.
+int NextCount(int count)
+{
+    return static_cast<int>(static_cast<unsigned>(count) + 1u);
+}
+
 } // namespace
 
 int html_writer_init()
@@ -35,7 +42,7 @@ int html_writer_init()
 void* html_writer_loop(void*)
 {
     while (nonstop.load()) {
-        ++writerTickCount;
+        writerTickCount = NextCount(writerTickCount);
         if (writerTickCount % 7 == 0) {
             pthread_mutex_lock(&pingersMutex);
             // Status page: htmler.WriteHtml(pingers) goes here, before the
@@ -51,7 +58,7 @@ void* html_writer_loop(void*)
 void CatchAlarm(int)
 {
     pthread_mutex_lock(&pingersMutex);
-    ++alarmCallCount;
+    alarmCallCount = NextCount(alarmCallCount);
     if (alarmCallCount % 5 == 0) {
         // Status page: htmler.WriteHtml(pingers) goes here once the page
         // writer exists.

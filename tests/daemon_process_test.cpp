@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -277,6 +278,29 @@ TEST_F(DaemonLoopTest, CatchAlarmCountsAndChecksTimeouts)
     EXPECT_EQ(Events(), (std::vector<std::string>{"Dead", "Dead"}));
     EXPECT_EQ(pingers[0].GetStatus(), PINGER::STATUS_DEAD);
     EXPECT_EQ(pingers[1].GetStatus(), PINGER::STATUS_DEAD);
+}
+
+TEST_F(DaemonLoopTest, TurnCountersWrapInsteadOfOverflowing)
+{
+    // After about 6.8 years of 100 ms turns the writer's count passes
+    // INT_MAX: it wraps to INT_MIN, and the loop goes on checking timeouts
+    // (INT_MIN + 2 is the first multiple of 7 after the wrap, three turns on).
+    pingers.push_back(PINGER(MakeParams("10.0.0.1"), 0));
+    pingers[0].Update(0, 36, 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"Alive"});
+    seams.clock.Advance(31);
+
+    writerTickCount = INT_MAX - 1;
+    std::thread writer([] { html_writer_loop(nullptr); });
+    const std::vector<std::string> events = WaitForEvents(1);
+    nonstop.store(0);
+    writer.join();
+    EXPECT_EQ(events, std::vector<std::string>{"Warning"});
+    EXPECT_LT(writerTickCount, 0);
+
+    alarmCallCount = INT_MAX;
+    CatchAlarm(SIGALRM);
+    EXPECT_EQ(alarmCallCount, INT_MIN);
 }
 
 } // namespace
