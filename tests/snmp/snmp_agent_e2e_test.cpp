@@ -92,7 +92,7 @@ class SnmpAgentTest : public e2e::Test {
 protected:
     // Writes the daemon's configuration, the agent's configuration and the alarm script.
     void WriteFiles(const std::vector<Pinger>& pingers_conf,
-                    const std::string& script_body = "") {
+                    const std::string& script_body = "", const std::string& agent_extra = "") {
         std::string conf =
             "Script_name " + dir().Path("alarm.sh") + "\n"
             "Tpl_file_name " + dir().Write("page.tpl", "<html></html>\n") + "\n"
@@ -119,7 +119,7 @@ protected:
                     "rocommunity public 127.0.0.1\n"
                     "rwcommunity private 127.0.0.1\n"
                     "dontLogTCPWrappersConnects yes\n"
-                    "[snmp] mibs :\n");
+                    "[snmp] mibs :\n" + agent_extra);
     }
 
     e2e::Process* StartDaemon(const std::string& snmp_conf_dir = "", uint16_t snmp_port = 161) {
@@ -471,6 +471,44 @@ TEST_F(SnmpAgentTest, ReadmeWalkWorksWithTheExampleAgentConfiguration) {
               r.out.find("32473.2.1.1.2.1 = Hex-STRING: 7F 00 00 02")) << r.out;
     EXPECT_NE(std::string::npos,
               r.out.find("32473.2.4.0 = STRING: \"Korvelin v.2.03 /Linux x32\"")) << r.out;
+}
+
+TEST_F(SnmpAgentTest, DebugTokensShowOneGetStepPerRow) {
+    WriteFiles({{"127.0.0.2", ""}, {"127.0.0.3", ""}, {"127.0.0.4", ""}}, "",
+               "[snmp] doDebugging 1\n"
+               "[snmp] debugTokens numberOfPingers,uptimeSeconds,programVersion,pingersTable,"
+               "verbose:pingersTable,internal:pingersTable\n");
+    e2e::Process* daemon = StartDaemon();
+    ASSERT_TRUE(daemon);
+    const std::string start = daemon->Stderr();
+    for (const char* line : {"numberOfPingers: Initializing", "uptimeSeconds: Initializing",
+                             "programVersion: Initializing",
+                             "verbose:pingersTable:init_pingersTable: called",
+                             "pingersTable:init_pingersTable: Registering pingersTable as a "
+                             "mibs-for-dummies table.",
+                             "verbose:pingersTable:pingersTable_container_load: inserted 3 records"})
+        EXPECT_NE(std::string::npos, start.find(line)) << line << "\n" << start;
+
+    // The GET step (and with it the lock) runs once per row of a request.
+    auto get_steps = [&](const std::vector<std::string>& oids) {
+        const size_t before = daemon->Stderr().size();
+        Get("snmpget", oids);
+        const std::string text = daemon->Stderr().substr(before);
+        size_t count = 0;
+        for (size_t p = text.find("_mfd_pingersTable_get_values: called"); p != std::string::npos;
+             p = text.find("_mfd_pingersTable_get_values: called", p + 1))
+            ++count;
+        return std::make_pair(count, text);
+    };
+    const auto one_row = get_steps({Cell(5, 2), Cell(8, 2), Cell(18, 2), Cell(3, 2)});
+    EXPECT_EQ(1u, one_row.first) << one_row.second;
+    EXPECT_NE(std::string::npos,
+              one_row.second.find("internal:pingersTable:_mfd_pingersTable_get_column: called for 18"))
+        << one_row.second;
+    EXPECT_NE(std::string::npos, one_row.second.find("verbose:pingersTable:temperature_get: called"))
+        << one_row.second;
+    const auto three_rows = get_steps({Cell(5, 1), Cell(5, 2), Cell(5, 3)});
+    EXPECT_EQ(3u, three_rows.first) << three_rows.second;
 }
 
 }  // namespace
