@@ -73,7 +73,9 @@ TEST(HasherTest, WorkedValues) {
         {"a", 177604},
         {"abc", 193409669},
         {"\xE9", 4611686018427210316ULL},  // 2^62 - 177588: sign extension of 0xE9
-        {"__COUNTER__", Hasher()("__COUNTER__")},
+        {"__COUNTER__", 9874186781803505ULL},
+        {"\xC3\xA9", 5859471},                // two high bytes: the sign extensions cancel
+        {"kVAxha7", 229385613344767ULL},       // low 32 bits all set: home is the last slot
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.hash, Hasher()(c.key)) << "key \"" << c.key << "\"";
