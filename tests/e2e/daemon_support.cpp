@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -147,11 +148,16 @@ e2e::Process* DaemonTest::StartDaemon(const DaemonConf& conf, const std::string&
 }
 
 e2e::Process* DaemonTest::StartListening(const DaemonConf& conf) {
+  // The page check comes after the signal handlers are installed, which in
+  // turn come after the bind: only once the page exists may a test signal
+  // the daemon (before that a signal would kill it with the default action).
+  const std::string page = dir().Path(conf.output);
+  std::remove(page.c_str());
   e2e::Process* daemon = StartDaemon(conf);
   if (!daemon) return nullptr;
-  if (!e2e::WaitUntil([] { return e2e::IsUdpPortBound(4000); })) {
-    ADD_FAILURE() << "port 4000 never bound: " << daemon->Describe() << "\n"
-                  << daemon->Stdout() << daemon->Stderr();
+  if (!e2e::WaitUntil([&] { return e2e::IsUdpPortBound(4000) && e2e::FileExists(page); })) {
+    ADD_FAILURE() << "port 4000 never bound or " << page << " never created: "
+                  << daemon->Describe() << "\n" << daemon->Stdout() << daemon->Stderr();
     return nullptr;
   }
   return daemon;

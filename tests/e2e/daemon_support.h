@@ -74,7 +74,8 @@ class DaemonTest : public e2e::Test {
   // Writes the configuration to dir()/korvelin.conf and starts `program`
   // ("korvelin_fg" or "korvelin") on it in dir(). Null after a failure.
   e2e::Process* StartDaemon(const DaemonConf& conf, const std::string& program = "korvelin_fg");
-  // Starts korvelin_fg and waits until port 4000 is bound.
+  // Starts korvelin_fg and waits until port 4000 is bound and the output page
+  // exists (so the SIGTERM/SIGINT handlers are in place).
   e2e::Process* StartListening(const DaemonConf& conf);
   // Waits until at least `count` calls are recorded; returns them all.
   std::vector<Call> WaitForCalls(size_t count,
