@@ -163,6 +163,8 @@ const FailureCase kFailures[] = {
      "Same oredr should not be used twice"},
     {"unknown key in Pinger", Top() + PingerWith("  Foo 1\n"),
      "Unknown parameter'Foo'" + kSuffix},
+    {"no input 8", Top() + PingerWith("  <Bit8 spare>\n    Order 0\n  </Bit8>\n"),
+     "Unknown parameter'Bit8'" + kSuffix},
     {"n -1", Top() + PingerWith("  n -1\n"), "Parameter 'n' has incorrect value" + kSuffix},
     {"n 2000000001", Top() + PingerWith("  n 2000000001\n"),
      "Parameter 'n' has incorrect value" + kSuffix},
@@ -353,6 +355,7 @@ TEST(SettingsTest, AcceptsEdgeValues)
         {"nan temperature limit", Temperature("    MaxTemp nan\n")},
         {"empty Temperature section", Temperature("")},
         {"Temperature option", "  Temperature\n"},
+        {"value of the Temperature section", "  <Temperature 25>\n    k 2\n  </Temperature>\n"},
         {"Address and Description without value", "  Address\n  Description\n"},
         {"k 100000 and b 100000", Temperature("    k 100000\n    b 100000\n")},
     };
