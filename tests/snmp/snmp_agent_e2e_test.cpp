@@ -90,6 +90,19 @@ struct Pinger {
 
 class SnmpAgentTest : public e2e::Test {
 protected:
+    // Every daemon is still running at the end and its standard error holds no sanitizer
+    // report: one that ended the daemon (halt_on_error) or came after the last request fails
+    // the test as well.
+    void TearDown() override {
+        for (e2e::Process* daemon : daemons_) {
+            const std::string err = daemon->Stderr();
+            EXPECT_TRUE(daemon->IsRunning()) << daemon->Describe() << "\n" << err;
+            for (const char* report : {"Sanitizer:", "runtime error:"})
+                EXPECT_EQ(std::string::npos, err.find(report)) << report << "\n" << err;
+        }
+        e2e::Test::TearDown();
+    }
+
     // Writes the daemon's configuration, the agent's configuration and the alarm script.
     void WriteFiles(const std::vector<Pinger>& pingers_conf,
                     const std::string& script_body = "", const std::string& agent_extra = "") {
@@ -133,6 +146,7 @@ protected:
         started_ = std::chrono::system_clock::now();
         e2e::Process* daemon = Start(o);
         if (daemon == nullptr) return nullptr;
+        daemons_.push_back(daemon);
         const bool ready = e2e::WaitUntil([&] {
             return e2e::IsUdpPortBound(4000) && e2e::IsUdpPortBound(snmp_port);
         });
@@ -197,6 +211,7 @@ protected:
     }
 
     std::chrono::system_clock::time_point started_;
+    std::vector<e2e::Process*> daemons_;  // owned by the fixture
 };
 
 TEST_F(SnmpAgentTest, ScalarsAnswerCountUptimeAndVersion) {
@@ -415,6 +430,7 @@ TEST_F(SnmpAgentTest, TakenPortIsLoggedAndTheDaemonRunsOn) {
     o.stderr_path = dir().Path("daemon.stderr");
     e2e::Process* daemon = Start(o);
     ASSERT_TRUE(daemon);
+    daemons_.push_back(daemon);
     ASSERT_TRUE(e2e::WaitUntil([&] {
         return daemon->Stderr().find("Error opening specified endpoint \"udp:127.0.0.1:161\"") !=
                std::string::npos;
