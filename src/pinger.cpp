@@ -1,7 +1,6 @@
 #include "pinger.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "alarm_script.h"
 #include "common.h"
@@ -28,19 +27,6 @@ SCRIPT_RUNNER* Runner()
 {
     static SCRIPT_RUNNER* const shellRunner = new SHELL_SCRIPT_RUNNER;
     return installedRunner != nullptr ? installedRunner : shellRunner;
-}
-
-std::string FormatTemperature(double t)
-{
-    char buf[32];
-    const int n = snprintf(buf, sizeof buf, "%.1f", t);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof buf)
-        return buf;
-    // Far outside any real temperature, but a calibration may produce it.
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    snprintf(&big[0], big.size(), "%.1f", t);
-    big.resize(static_cast<size_t>(n));
-    return big;
 }
 
 }  // namespace
@@ -247,7 +233,10 @@ void PINGER::PrepareScriptParams() const
         params += bit.GetState() ? "1" : "0";
         params += " " + QuoteScriptArg(bit.GetStateName()) + " ";
     }
-    params += QuoteScriptArg(FormatTemperature(temp));
+    // strprintf keeps 1023 characters: enough for "%.1f" of any double.
+    std::string temperature;
+    strprintf(&temperature, "%.1f", temp);
+    params += QuoteScriptArg(temperature);
     scriptParams = params;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <limits>
 #include <sstream>
@@ -474,6 +476,20 @@ TEST_F(PingerTest, ConfiguredTextsAreQuotedForTheShell)
     ASSERT_EQ(1u, seams.runner.commands.size());
     const std::string expected = R"X(S Alive 10.0.0.7 "a\"b\\c\$d\`e" "" 1 "\$(touch x)" 1 "1" )X";
     EXPECT_EQ(0u, seams.runner.commands[0].find(expected)) << seams.runner.commands[0];
+}
+
+TEST_F(PingerTest, TemperatureOfAnyMagnitudeIsPassedInFull)
+{
+    PINGER pinger(CommandParams(), 0);
+    pinger.SetKB(-std::numeric_limits<double>::max(), 0);
+    pinger.Update(0, 1, 2);
+    ASSERT_EQ(1u, seams.runner.commands.size());
+    char expected[400];
+    snprintf(expected, sizeof expected, "\"%.1f\"", -std::numeric_limits<double>::max());
+    ASSERT_GT(strlen(expected), 300u);
+    const std::string& cmd = seams.runner.commands[0];
+    ASSERT_GE(cmd.size(), strlen(expected));
+    EXPECT_EQ(expected, cmd.substr(cmd.size() - strlen(expected))) << cmd;
 }
 
 // The temperature and Timer scripts of a datagram show its temperature with the
