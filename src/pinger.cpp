@@ -51,15 +51,11 @@ PINGER::PINGER(const PingerParams& params, int quiet)
     // A record with fewer than eight inputs (the settings reader never makes one)
     // gets default inputs for the missing ones rather than out-of-range reads later.
     const BitParam defaultBit;
-    for (int n = 0; n < PingerParams::kBitCount; ++n) {
-        const size_t i = static_cast<size_t>(n);
-        const BitParam& param = i < params.bits.size() ? params.bits[i] : defaultBit;
-        bitOrder[n] = param.order;
-    }
     bits.reserve(PingerParams::kBitCount);
     for (int n = 0; n < PingerParams::kBitCount; ++n) {
         const size_t i = static_cast<size_t>(n);
         const BitParam& param = i < params.bits.size() ? params.bits[i] : defaultBit;
+        bitOrder[n] = param.order;
         PINGER_BIT bit(param.normalValue != 0);
         bit.SetStateNames(param.name_0, param.name_1);
         bit.SetName(param.name);
