@@ -111,10 +111,8 @@ void PINGER::Update(char newDx, int newAcp, int newVersion)
     PrepareScriptParams();
     SetNewTempStatus(t);
 
-    if (timerPeriod != 0 && packetsSinceAlive % timerPeriod == 0) {
-        eventName = "Timer";
-        RunEvent(true);
-    }
+    if (timerPeriod != 0 && packetsSinceAlive % timerPeriod == 0)
+        RaiseEvent("Timer", true);
 
     for (int n = 0; n < PingerParams::kBitCount; ++n) {
         PINGER_BIT& bit = bits[static_cast<size_t>(n)];
@@ -124,8 +122,7 @@ void PINGER::Update(char newDx, int newAcp, int newVersion)
         } else if (bit.GetValue() != v && !bit.GetDisabled()) {
             bit.SetValue(v);
             PrepareScriptParams();
-            eventName = "Bit" + std::to_string(bitOrder[n]);
-            RunEvent(false);
+            RaiseEvent("Bit" + std::to_string(bitOrder[n]), false);
         }
     }
 
@@ -198,8 +195,7 @@ void PINGER::SetNewTempStatus(double t)
 void PINGER::Alive() const
 {
     PrepareScriptParams();
-    eventName = "Alive";
-    RunEvent(true);
+    RaiseEvent("Alive", true);
     status = STATUS_LIVE;
     packetsSinceAlive = 0;
 }
@@ -207,15 +203,13 @@ void PINGER::Alive() const
 void PINGER::Warning() const
 {
     PrepareScriptParams();
-    eventName = "Warning";
-    RunEvent(true);
+    RaiseEvent("Warning", true);
     status = STATUS_WARNING;
 }
 
 void PINGER::Dead() const
 {
-    eventName = "Dead";
-    RunEvent(true);
+    RaiseEvent("Dead", true);
     status = STATUS_DEAD;
 }
 
@@ -250,13 +244,18 @@ void PINGER::ExecuteCommand(const char* cmd, bool force) const
 
 void PINGER::TemperatureExecuteCommand(std::string event)
 {
-    const std::string command = scriptName + event + scriptParams;
-    ExecuteCommand(command.c_str(), false);
+    RunScript(event, false);
 }
 
-void PINGER::RunEvent(bool force) const
+void PINGER::RaiseEvent(const std::string& event, bool force) const
 {
-    const std::string command = scriptName + eventName + scriptParams;
+    eventName = event;
+    RunScript(event, force);
+}
+
+void PINGER::RunScript(const std::string& event, bool force) const
+{
+    const std::string command = scriptName + event + scriptParams;
     ExecuteCommand(command.c_str(), force);
 }
 

@@ -106,7 +106,10 @@ public:
 private:
     // Index into `bits` of the input at display position p (0..7).
     size_t BitIndexAt(int p) const;
-    void RunEvent(bool force) const;
+    // Status, Timer and input events: keeps `event` as eventName, then RunScript.
+    void RaiseEvent(const std::string& event, bool force) const;
+    // Runs scriptName + event + scriptParams through ExecuteCommand.
+    void RunScript(const std::string& event, bool force) const;
 
     static std::string scriptName;
     static long warningTimeout;
