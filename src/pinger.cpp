@@ -114,15 +114,17 @@ void PINGER::Update(char newDx, int newAcp, int newVersion)
     if (timerPeriod != 0 && packetsSinceAlive % timerPeriod == 0)
         RaiseEvent("Timer", true);
 
-    for (int n = 0; n < PingerParams::kBitCount; ++n) {
-        PINGER_BIT& bit = bits[static_cast<size_t>(n)];
-        const bool v = ((dx >> n) & 1) != 0;
-        if (updateTimes.empty()) {
-            bit.SetValue(v);
-        } else if (bit.GetValue() != v && !bit.GetDisabled()) {
-            bit.SetValue(v);
-            PrepareScriptParams();
-            RaiseEvent("Bit" + std::to_string(bitOrder[n]), false);
+    // An empty history means this datagram revived the pinger, which has already
+    // taken all eight inputs silently above.
+    if (!updateTimes.empty()) {
+        for (int n = 0; n < PingerParams::kBitCount; ++n) {
+            PINGER_BIT& bit = bits[static_cast<size_t>(n)];
+            const bool v = ((dx >> n) & 1) != 0;
+            if (bit.GetValue() != v && !bit.GetDisabled()) {
+                bit.SetValue(v);
+                PrepareScriptParams();
+                RaiseEvent("Bit" + std::to_string(bitOrder[n]), false);
+            }
         }
     }
 
