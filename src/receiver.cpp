@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "daemon_globals.h"
+#include "mutex_lock.h"
 #include "packet_parser.h"
 
 int PrepareNet(int* sock, sockaddr_in* addr)
@@ -36,12 +37,11 @@ int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser)
         const ssize_t received =
             recvfrom(*sock, buffer, sizeof(buffer), 0,
                      reinterpret_cast<sockaddr*>(addr), &length);
-        pthread_mutex_lock(&pingersMutex);
+        const MUTEX_LOCK lock(&pingersMutex);
         // A failed receive passes -1, which the parser refuses like any
         // other wrong length; the address then still holds the previous
         // sender and is not looked at.
         parser.Parse(addr->sin_addr.s_addr, buffer, static_cast<int>(received));
-        pthread_mutex_unlock(&pingersMutex);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "daemon_globals.h"
+#include "mutex_lock.h"
 
 namespace {
 
@@ -44,11 +45,10 @@ void* html_writer_loop(void*)
     while (nonstop.load()) {
         writerTickCount = NextCount(writerTickCount);
         if (writerTickCount % 7 == 0) {
-            pthread_mutex_lock(&pingersMutex);
+            const MUTEX_LOCK lock(&pingersMutex);
             // Status page: htmler.WriteHtml(pingers) goes here, before the
             // timeout checks, once the page writer exists.
             CheckTimeouts();
-            pthread_mutex_unlock(&pingersMutex);
         }
         usleep(100000);
     }
@@ -57,12 +57,11 @@ void* html_writer_loop(void*)
 
 void CatchAlarm(int)
 {
-    pthread_mutex_lock(&pingersMutex);
+    const MUTEX_LOCK lock(&pingersMutex);
     alarmCallCount = NextCount(alarmCallCount);
     if (alarmCallCount % 5 == 0) {
         // Status page: htmler.WriteHtml(pingers) goes here once the page
         // writer exists.
     }
     CheckTimeouts();
-    pthread_mutex_unlock(&pingersMutex);
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 
 #include "daemon_files.h"
 #include "daemon_globals.h"
+#include "mutex_lock.h"
 #include "packet_parser.h"
 #include "pinger_test_support.h"
 #include "process_control.h"
@@ -60,6 +62,36 @@ TEST(DaemonGlobalsTest, PingersMutexIsRecursive)
     EXPECT_EQ(pthread_mutex_trylock(&pingersMutex), 0);
     EXPECT_EQ(pthread_mutex_unlock(&pingersMutex), 0);
     EXPECT_EQ(pthread_mutex_unlock(&pingersMutex), 0);
+}
+
+// True when another thread can take the mutex now (a recursive mutex always
+// lets its owner take it again).
+bool FreeForOtherThreads(pthread_mutex_t* mutex)
+{
+    bool free = false;
+    std::thread([&] {
+        free = pthread_mutex_trylock(mutex) == 0;
+        if (free)
+            pthread_mutex_unlock(mutex);
+    }).join();
+    return free;
+}
+
+TEST(DaemonGlobalsTest, MutexLockReleasesOnReturnAndOnException)
+{
+    ASSERT_EQ(InitPingersMutex(), 0);
+    {
+        const MUTEX_LOCK lock(&pingersMutex);
+        EXPECT_FALSE(FreeForOtherThreads(&pingersMutex));
+    }
+    EXPECT_TRUE(FreeForOtherThreads(&pingersMutex));
+    try {
+        const MUTEX_LOCK lock(&pingersMutex);
+        throw std::runtime_error("out of the locked region");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(FreeForOtherThreads(&pingersMutex));
+    const MUTEX_LOCK nothing(nullptr);
 }
 
 TEST(ProcessControlTest, CatchTermOnlyClearsTheRunFlag)
@@ -166,10 +198,9 @@ protected:
     // they run scripts.
     std::vector<std::string> Events()
     {
-        pthread_mutex_lock(&pingersMutex);
+        const MUTEX_LOCK lock(&pingersMutex);
         std::vector<std::string> events = seams.runner.TakeEvents();
         seams.runner.commands.clear();
-        pthread_mutex_unlock(&pingersMutex);
         return events;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "mutex_lock.h"
 #include "pingersTable_data_access.h"
 #include "pingersTable_data_get.h"
 
@@ -151,8 +152,7 @@ int _mfd_pingersTable_get_values(netsnmp_mib_handler* /*handler*/,
     }
 
     // One lock per row: every column of this row is read from one consistent pinger state.
-    // Nothing between lock and unlock leaves the function early.
-    if (nullptr != snmp_pingers_mutex) pthread_mutex_lock(snmp_pingers_mutex);
+    const MUTEX_LOCK lock(snmp_pingers_mutex);
 
     for (netsnmp_request_info* request = requests; request; request = request->next) {
         netsnmp_table_request_info* tri = netsnmp_extract_table_info(request);
@@ -185,8 +185,6 @@ int _mfd_pingersTable_get_values(netsnmp_mib_handler* /*handler*/,
                 free(old_string);
         }
     }
-
-    if (nullptr != snmp_pingers_mutex) pthread_mutex_unlock(snmp_pingers_mutex);
     return SNMP_ERR_NOERROR;
 }
 
