@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <memory>
 
 #include "confdoc.h"
@@ -25,6 +27,18 @@ std::string AsciiLower(const char* text)
 const char* FirstValue(const ConfDocumentNode* node)
 {
     return node->getValue(0);
+}
+
+// "'<key>' parameter value missed"
+std::string ValueMissed(const char* key)
+{
+    return std::string("'") + key + "' parameter value missed";
+}
+
+// "Parameter '<key>' has incorrect value"
+std::string IncorrectValue(const char* key)
+{
+    return std::string("Parameter '") + key + "' has incorrect value";
 }
 
 const char* const kRequiredNames[] = {
@@ -59,72 +73,64 @@ int SETTINGS::ReadSettings()
         return -1;
     }
 
+    static const struct {
+        const char* key;
+        const char* display;
+        std::string SETTINGS::*field;
+    } texts[] = {
+        {"script_name", "Script_name", &SETTINGS::scriptName},
+        {"tpl_file_name", "Tpl_file_name", &SETTINGS::tplFileName},
+        {"output_file_name", "Output_file_name", &SETTINGS::outputFileName},
+        {"html_encoding", "Html_encoding", &SETTINGS::htmlEncoding},
+    };
+    static const struct {
+        const char* key;
+        const char* display;
+        int SETTINGS::*field;
+    } numbers[] = {
+        {"ping_warning_timeout", "Ping_warning_timeout", &SETTINGS::pingWarningTimeout},
+        {"ping_timeout", "Ping_timeout", &SETTINGS::pingTimeout},
+        {"update_web_page_period", "Update_web_page_period", &SETTINGS::updateWebPagePeriod},
+    };
+
     for (const ConfDocumentNode* node = doc->getFirstNode(); node;
          node = node->getNextNode()) {
         const std::string key = AsciiLower(node->getName());
         const char* value = FirstValue(node);
 
-        if (key == "script_name" || key == "tpl_file_name" ||
-            key == "output_file_name" || key == "html_encoding") {
-            static const struct {
-                const char* key;
-                std::string SETTINGS::*field;
-                const char* missed;
-            } texts[] = {
-                {"script_name", &SETTINGS::scriptName,
-                 "'Script_name' parameter value missed"},
-                {"tpl_file_name", &SETTINGS::tplFileName,
-                 "'Tpl_file_name' parameter value missed"},
-                {"output_file_name", &SETTINGS::outputFileName,
-                 "'Output_file_name' parameter value missed"},
-                {"html_encoding", &SETTINGS::htmlEncoding,
-                 "'Html_encoding' parameter value missed"},
-            };
-            for (const auto& t : texts) {
-                if (key != t.key)
-                    continue;
-                if (!value) {
-                    strError = t.missed;
-                    return -1;
-                }
-                this->*t.field = value;
-            }
-        } else if (key == "ping_warning_timeout" || key == "ping_timeout" ||
-                   key == "update_web_page_period") {
-            static const struct {
-                const char* key;
-                const char* display;
-                int SETTINGS::*field;
-            } numbers[] = {
-                {"ping_warning_timeout", "Ping_warning_timeout",
-                 &SETTINGS::pingWarningTimeout},
-                {"ping_timeout", "Ping_timeout", &SETTINGS::pingTimeout},
-                {"update_web_page_period", "Update_web_page_period",
-                 &SETTINGS::updateWebPagePeriod},
-            };
-            for (const auto& n : numbers) {
-                if (key != n.key)
-                    continue;
-                if (!value) {
-                    strError = std::string("'") + n.display +
-                               "' parameter value missed";
-                    return -1;
-                }
-                int parsed = 0;
-                if (ParseIntInRange(value, 1, 10000, &parsed) < 0) {
-                    strError = std::string("Incorrect ") + n.display +
-                               " value: '" + value + "'";
-                    return -1;
-                }
-                this->*n.field = parsed;
-            }
-        } else if (key == "pinger") {
+        if (key == "pinger") {
             if (ReadPingerSection(node) < 0)
                 return -1;
-        } else {
-            strError = std::string("Unknown parameter'") + node->getName() + "'";
-            return -1;
+            continue;
         }
+        const auto text = std::find_if(std::begin(texts), std::end(texts),
+                                       [&](const auto& t) { return key == t.key; });
+        if (text != std::end(texts)) {
+            if (!value) {
+                strError = ValueMissed(text->display);
+                return -1;
+            }
+            this->*text->field = value;
+            continue;
+        }
+        const auto number = std::find_if(std::begin(numbers), std::end(numbers),
+                                         [&](const auto& n) { return key == n.key; });
+        if (number != std::end(numbers)) {
+            if (!value) {
+                strError = ValueMissed(number->display);
+                return -1;
+            }
+            int parsed = 0;
+            if (ParseIntInRange(value, 1, 10000, &parsed) < 0) {
+                strError = std::string("Incorrect ") + number->display + " value: '" +
+                           value + "'";
+                return -1;
+            }
+            this->*number->field = parsed;
+            continue;
+        }
+        strError = std::string("Unknown parameter'") + node->getName() + "'";
+        return -1;
     }
     return 0;
 }
@@ -243,14 +249,8 @@ int SETTINGS::ParsePingerTemperature(const ConfDocumentNode* node,
         const char* value = FirstValue(node);
 
         if (key == "disabled") {
-            if (!value) {
-                strError = "'Disabled' parameter value missed";
+            if (ParseFlag("Disabled", value, &temp->disabled) < 0)
                 return -1;
-            }
-            if (ParseYesNo(value, &temp->disabled) < 0) {
-                strError = "Parameter 'Disabled' has incorrect value";
-                return -1;
-            }
             continue;
         }
 
@@ -259,19 +259,15 @@ int SETTINGS::ParsePingerTemperature(const ConfDocumentNode* node,
             if (key != n.key)
                 continue;
             known = true;
-            const std::string bad =
-                std::string("Parameter '") + n.display + "' has incorrect value";
             if (!value) {
                 // HysteresisTemp reports a missing value like a bad one.
-                strError = key == "hysteresistemp"
-                               ? bad
-                               : std::string("'") + n.display +
-                                     "' parameter value missed";
+                strError = key == "hysteresistemp" ? IncorrectValue(n.display)
+                                                   : ValueMissed(n.display);
                 return -1;
             }
             double parsed = 0;
             if (ParseDoubleInRange(value, n.min, n.max, &parsed) < 0) {
-                strError = bad;
+                strError = IncorrectValue(n.display);
                 return -1;
             }
             temp->*n.field = parsed;
@@ -296,13 +292,12 @@ int SETTINGS::ParseBitParams(const ConfDocumentNode* node, BitParam* param)
             const bool isOrder = key == "order";
             const char* display = isOrder ? "Order" : "Normal_value";
             if (!value) {
-                strError = std::string("'") + display + "' parameter value missed";
+                strError = ValueMissed(display);
                 return -1;
             }
             int parsed = 0;
             if (ParseIntInRange(value, 0, isOrder ? 7 : 1, &parsed) < 0) {
-                strError = std::string("Parameter '") + display +
-                           "' has incorrect value";
+                strError = IncorrectValue(display);
                 return -1;
             }
             if (isOrder) {
@@ -312,33 +307,34 @@ int SETTINGS::ParseBitParams(const ConfDocumentNode* node, BitParam* param)
                 param->normalValue = parsed;
             }
         } else if (key == "disabled") {
+            if (ParseFlag("Disabled", value, &param->disabled) < 0)
+                return -1;
+        } else if (key == "name_bad" || key == "name_norm") {
             if (!value) {
-                strError = "'Disabled' parameter value missed";
+                strError = ValueMissed(key.c_str());
                 return -1;
             }
-            if (ParseYesNo(value, &param->disabled) < 0) {
-                strError = "Parameter 'Disabled' has incorrect value";
-                return -1;
-            }
-        } else if (key == "name_bad") {
-            if (!value) {
-                strError = "'name_bad' parameter value missed";
-                return -1;
-            }
-            param->name_0 = value;
-        } else if (key == "name_norm") {
-            if (!value) {
-                strError = "'name_norm' parameter value missed";
-                return -1;
-            }
-            param->name_1 = value;
+            (key == "name_bad" ? param->name_0 : param->name_1) = value;
         } else {
             strError = std::string("Unknown parameter'") + node->getName() + "'";
             return -1;
         }
     }
     if (!orderSeen) {
-        strError = std::string("'") + "Order" + "' parameter missed";
+        strError = "'Order' parameter missed";
+        return -1;
+    }
+    return 0;
+}
+
+int SETTINGS::ParseFlag(const char* display, const char* value, bool* flag)
+{
+    if (!value) {
+        strError = ValueMissed(display);
+        return -1;
+    }
+    if (ParseYesNo(value, flag) < 0) {
+        strError = IncorrectValue(display);
         return -1;
     }
     return 0;

@@ -57,6 +57,10 @@ private:
                           int* bitsCount, std::string ip);
     int ParsePingerTemperature(const ConfDocumentNode* node, PingerTemp* temp);
     int ParseBitParams(const ConfDocumentNode* node, BitParam* param);
+    // A yes/no key named `display` in messages: 0 with *flag set, or -1 with
+    // "'<display>' parameter value missed" (no value) or "Parameter
+    // '<display>' has incorrect value" in strError.
+    int ParseFlag(const char* display, const char* value, bool* flag);
 
     int ReadPingerSection(const ConfDocumentNode* node);
 
