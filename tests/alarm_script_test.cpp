@@ -1,7 +1,6 @@
 #include "alarm_script.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,46 +8,18 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/temp_dir.h"
 #include "pinger.h"
 #include "pinger_test_support.h"
 
 namespace {
 
-// A fresh directory for the files of one test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/korvelin-XXXXXX";
-        if (mkdtemp(&pattern[0]) != nullptr)
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        if (!path.empty())
-            RunShellCommand("rm -rf '" + path + "'");
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-};
-
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+using e2e::FileExists;
+using e2e::ReadFile;
+using e2e::TempDir;
 
 // The texts a configuration may hold that the shell would otherwise interpret.
 const char* const kAwkwardTexts[] = {
@@ -93,22 +64,22 @@ TEST(QuoteScriptArg, EscapesTheFourSpecialCharacters)
 TEST(QuoteScriptArg, ShellReceivesEveryTextLiterally)
 {
     TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
+    ASSERT_FALSE(dir.path().empty());
     for (const char* text : kAwkwardTexts) {
-        const std::string out = dir.File("out");
-        const std::string command = "cd '" + dir.path + "' && printf '%s' " + QuoteScriptArg(text) + " > out";
+        const std::string out = dir.Path("out");
+        const std::string command = "cd '" + dir.path() + "' && printf '%s' " + QuoteScriptArg(text) + " > out";
         RunShellCommand(command);
         EXPECT_EQ(text, ReadFile(out)) << "command: " << command;
     }
-    EXPECT_FALSE(Exists(dir.File("PWNED")));
+    EXPECT_FALSE(FileExists(dir.Path("PWNED")));
 }
 
 TEST(RunShellCommand, WaitsForTheCommandAndReturnsItsStatus)
 {
     TempDir dir;
-    const std::string done = dir.File("done");
+    const std::string done = dir.Path("done");
     const int status = RunShellCommand("sleep 0.2; touch '" + done + "'; exit 3");
-    EXPECT_TRUE(Exists(done));
+    EXPECT_TRUE(FileExists(done));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(3, WEXITSTATUS(status));
 
@@ -153,7 +124,7 @@ TEST(RunShellCommand, ChildStartsWithDefaultSignalsAndNoExtraDescriptors)
     sigaddset(&block, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &block, &oldMask);
 
-    const std::string out = dir.File("status");
+    const std::string out = dir.Path("status");
     // The shell's own state, seen by the command that replaces it.
     RunShellCommand("exec > '" + out + "'; [ -e /proc/$$/fd/" + std::to_string(leaked) +
                     " ] && echo leaked; exec grep -E '^Sig(Blk|Ign)' /proc/self/status");
@@ -176,16 +147,14 @@ protected:
     // Writes a script that stores its arguments, NUL-terminated, in "args".
     std::string WriteRecordingScript()
     {
-        const std::string script = dir.File("record args.sh");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << dir.File("args") << "'\n";
-        chmod(script.c_str(), 0755);
-        return script;
+        return dir.Write("record args.sh",
+                         "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + dir.Path("args") + "'\n", 0755);
     }
 
     std::vector<std::string> RecordedArgs() const
     {
         std::vector<std::string> args;
-        const std::string all = ReadFile(dir.File("args"));
+        const std::string all = ReadFile(dir.Path("args"));
         size_t start = 0;
         for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
             args.push_back(all.substr(start, end - start));
@@ -220,8 +189,8 @@ TEST_F(RealScriptTest, ScriptReceivesTheConfiguredTextsLiterally)
     PINGER pinger(params, 0);
     pinger.Update(0, 36, 1);
     EXPECT_EQ(expected, RecordedArgs());
-    EXPECT_FALSE(Exists(dir.File("PWNED")));
-    EXPECT_FALSE(Exists("PWNED"));
+    EXPECT_FALSE(FileExists(dir.Path("PWNED")));
+    EXPECT_FALSE(FileExists("PWNED"));
 }
 
 // Runs one Alive event of a pinger with the script /bin/echo and returns what the
@@ -234,7 +203,7 @@ std::string EchoAlive(int quiet, const TempDir& dir)
     params.description = "rack";
     PINGER pinger(params, quiet);
 
-    const std::string out = dir.File("stdout");
+    const std::string out = dir.Path("stdout");
     fflush(stdout);
     const int saved = dup(1);
     const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -12,7 +12,6 @@
 #include <climits>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +22,8 @@
 
 #include "daemon_files.h"
 #include "daemon_globals.h"
+#include "e2e/temp_dir.h"
+#include "e2e/wait.h"
 #include "mutex_lock.h"
 #include "packet_parser.h"
 #include "pinger_test_support.h"
@@ -32,28 +33,8 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/korvelin_process_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TempDir() { (void)!system(("rm -rf '" + path_ + "'").c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using e2e::ReadFile;
+using e2e::TempDir;
 
 TEST(DaemonGlobalsTest, PingersMutexIsRecursive)
 {
@@ -107,8 +88,7 @@ TEST(ProcessControlTest, CatchTermOnlyClearsTheRunFlag)
 TEST(DaemonFilesTest, CheckFileWritableCreatesOrEmptiesThePage)
 {
     TempDir dir;
-    const std::string existing = dir.path() + "/old.html";
-    std::ofstream(existing) << "old page";
+    const std::string existing = dir.Write("old.html", "old page");
     const std::string fresh = dir.path() + "/new.html";
 
     static const struct {
@@ -204,16 +184,15 @@ protected:
         return events;
     }
 
-    // Polls until at least `count` events were recorded or 5 s passed.
+    // Polls until at least `count` events were recorded or the deadline passed.
     std::vector<std::string> WaitForEvents(size_t count)
     {
         std::vector<std::string> all;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (all.size() < count && std::chrono::steady_clock::now() < deadline) {
+        e2e::WaitUntil([&] {
             for (std::string& e : Events())
                 all.push_back(e);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return all.size() >= count;
+        });
         return all;
     }
 

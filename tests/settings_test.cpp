@@ -1,46 +1,17 @@
 #include "settings.h"
 
 #include <arpa/inet.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "e2e/temp_dir.h"
+
 namespace {
 
-// A configuration file in a private temporary folder, removed afterwards.
-class TempConfig {
-public:
-    TempConfig()
-    {
-        char pattern[] = "/tmp/korvelin_settings_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir_ = made ? made : "";
-    }
-    ~TempConfig()
-    {
-        for (const std::string& f : files_)
-            unlink(f.c_str());
-        rmdir(dir_.c_str());
-    }
-    // Writes `text` to a file of that name in the folder; returns its path.
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        files_.push_back(path);
-        return path;
-    }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-    std::vector<std::string> files_;
-};
+// Configuration files go to a private temporary folder, removed afterwards.
+using TempConfig = e2e::TempDir;
 
 // The seven required keys, each overridable by putting a line of the same
 // key after them (the last occurrence wins) or left out by name.
@@ -239,7 +210,7 @@ TEST(SettingsTest, RefusedConfigurationsGiveTheirExactText)
         TempConfig tmp;
         tmp.Write("inc", Top());
         const std::string path =
-            tmp.Write("korvelin.conf", ReplaceAll(c.config, "@", tmp.dir() + "/"));
+            tmp.Write("korvelin.conf", ReplaceAll(c.config, "@", tmp.path() + "/"));
         SETTINGS settings(path);
         testing::internal::CaptureStderr();
         const int result = settings.ReadSettings();

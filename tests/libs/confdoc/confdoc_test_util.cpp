@@ -3,40 +3,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 namespace confdoc_test {
 
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "confdoc-test-XXXXXX").string();
-    char* made = mkdtemp(&pattern[0]);
-    if (made == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-    fs::permissions(path_, fs::perms(0755));
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string ScratchDir::Write(const std::string& name, const std::string& content) const
-{
-    fs::path full = fs::path(path_) / name;
-    fs::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + full.string());
-    return full.string();
-}
 
 WorkingDir::WorkingDir(const std::string& dir) : previous_(fs::current_path().string())
 {

@@ -4,6 +4,7 @@
 #define KORVELIN_TESTS_CONFDOC_TEST_UTIL_H
 
 #include "confdoc.h"
+#include "e2e/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,7 @@ namespace confdoc_test {
 // A fresh directory below the system's temporary directory (mode 0755, so a
 // child that dropped its privileges can search it), removed with everything
 // in it at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes content to path()/name (creating subdirectories) and returns the
-    // full path.
-    std::string Write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
-};
+using ScratchDir = e2e::TempDir;
 
 // Makes dir the working directory for the life of the object.
 class WorkingDir {
