@@ -10,6 +10,7 @@ namespace {
 using daemon_e2e::Call;
 using daemon_e2e::DaemonConf;
 using daemon_e2e::Events;
+using daemon_e2e::OnePinger;
 using daemon_e2e::PingerConf;
 using DatagramTest = daemon_e2e::DaemonTest;
 
@@ -98,13 +99,9 @@ TEST_F(DatagramTest, BothFormatsFromSeveralSendersReachTheScript) {
 }
 
 TEST_F(DatagramTest, SilentPingerBecomesWarningThenDeadAndRevives) {
-  DaemonConf conf;
-  conf.script = daemon_e2e::WriteRecorderScript(dir());
+  DaemonConf conf = OnePinger(daemon_e2e::WriteRecorderScript(dir()));
   conf.warning = 1;
   conf.dead = 3;
-  PingerConf p;
-  p.ip = "127.0.0.2";
-  conf.pingers = {p};
   ASSERT_TRUE(StartListening(conf));
 
   ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0, 36));
@@ -118,12 +115,8 @@ TEST_F(DatagramTest, SilentPingerBecomesWarningThenDeadAndRevives) {
 }
 
 TEST_F(DatagramTest, WrongLengthsAndRandomBytesChangeNothing) {
-  DaemonConf conf;
-  conf.script = daemon_e2e::WriteRecorderScript(dir());
-  PingerConf p;
-  p.ip = "127.0.0.2";
-  conf.pingers = {p};
-  e2e::Process* daemon = StartListening(conf);
+  e2e::Process* daemon =
+      StartListening(OnePinger(daemon_e2e::WriteRecorderScript(dir())));
   ASSERT_TRUE(daemon);
 
   const std::string sender = e2e::ProgramPath("korvelin_sender");

@@ -8,19 +8,9 @@
 
 namespace {
 
-using daemon_e2e::DaemonConf;
-using daemon_e2e::PingerConf;
+using daemon_e2e::OnePinger;
 using ShutdownTest = daemon_e2e::DaemonTest;
 using Clock = std::chrono::steady_clock;
-
-DaemonConf OnePinger(const std::string& script) {
-  DaemonConf conf;
-  conf.script = script;
-  PingerConf p;
-  p.ip = "127.0.0.2";
-  conf.pingers = {p};
-  return conf;
-}
 
 const struct {
   const char* name;

@@ -11,17 +11,8 @@
 
 namespace {
 
-using daemon_e2e::DaemonConf;
-using daemon_e2e::PingerConf;
+using daemon_e2e::OnePinger;
 using StartupTest = daemon_e2e::DaemonTest;
-
-DaemonConf OnePinger(const std::string& script) {
-  DaemonConf conf;
-  conf.script = script;
-  conf.pingers.push_back(PingerConf{});
-  conf.pingers.back().ip = "127.0.0.2";
-  return conf;
-}
 
 TEST_F(StartupTest, RefusedStartsPrintTheirMessageAndEndWith255) {
   const std::string good = daemon_e2e::ConfigText(OnePinger("/bin/true"));
@@ -72,11 +63,7 @@ TEST_F(StartupTest, PortInUseIsABindError) {
   std::string error;
   ASSERT_TRUE(holder.Bind("127.0.0.1", 4000, &error)) << error;
   for (const std::string program : {"korvelin_fg", "korvelin"}) {
-    e2e::ProcessOptions options;
-    options.argv = {e2e::ProgramPath(program),
-                    dir().Write("korvelin.conf", daemon_e2e::ConfigText(OnePinger("/bin/true")))};
-    options.cwd = dir().path();
-    e2e::CommandResult r = e2e::RunCommand(options);
+    e2e::CommandResult r = e2e::RunCommand(DaemonOptions(OnePinger("/bin/true"), program));
     EXPECT_EQ(r.exit_code, 255) << program << ": " << r.Describe();
     EXPECT_EQ(r.err, "Bind error: Address already in use\n") << program;
     EXPECT_EQ(r.out, "") << program;
@@ -116,10 +103,8 @@ TEST_F(StartupTest, ReadsTheDefaultConfigurationAndEmptiesThePage) {
 }
 
 TEST_F(StartupTest, DaemonBuildReturnsAtOnceWhileItsChildRuns) {
-  DaemonConf conf = OnePinger(daemon_e2e::WriteRecorderScript(dir()));
-  e2e::ProcessOptions options;
-  options.argv = {e2e::ProgramPath("korvelin"), dir().Write("korvelin.conf", daemon_e2e::ConfigText(conf))};
-  options.cwd = dir().path();
+  e2e::ProcessOptions options =
+      DaemonOptions(OnePinger(daemon_e2e::WriteRecorderScript(dir())), "korvelin");
   options.stdout_path = dir().Path("korvelin.stdout");
   e2e::Process* parent = Start(options);
   ASSERT_TRUE(parent);
@@ -166,10 +151,6 @@ TEST_F(StartupTest, ForegroundBuildLeavesTheScriptOutputOnItsStandardOutput) {
     return daemon->Stdout().find("SCRIPT-OUT Alive\n") != std::string::npos;
   })) << daemon->Stdout();
 }
-
-}  // namespace
-
-namespace {
 
 // The shipped example (what scripts/run-example.sh runs): its configuration
 // is accepted and its alarm script prints the events.

@@ -46,6 +46,14 @@ std::string ConfigText(const DaemonConf& conf) {
   return text;
 }
 
+DaemonConf OnePinger(const std::string& script) {
+  DaemonConf conf;
+  conf.script = script;
+  conf.pingers.push_back(PingerConf{});
+  conf.pingers.back().ip = "127.0.0.2";
+  return conf;
+}
+
 std::string WriteRecorderScript(const e2e::TempDir& dir, const std::string& sleep_on_event) {
   std::string script =
       "#!/bin/sh\n"
@@ -140,11 +148,15 @@ pid_t DaemonPortOwner() {
   return owner;
 }
 
-e2e::Process* DaemonTest::StartDaemon(const DaemonConf& conf, const std::string& program) {
+e2e::ProcessOptions DaemonTest::DaemonOptions(const DaemonConf& conf, const std::string& program) {
   e2e::ProcessOptions options;
   options.argv = {e2e::ProgramPath(program), dir().Write("korvelin.conf", ConfigText(conf))};
   options.cwd = dir().path();
-  return Start(options);
+  return options;
+}
+
+e2e::Process* DaemonTest::StartDaemon(const DaemonConf& conf, const std::string& program) {
+  return Start(DaemonOptions(conf, program));
 }
 
 e2e::Process* DaemonTest::StartListening(const DaemonConf& conf) {

@@ -39,6 +39,9 @@ std::string Bits(const std::string& orders = "01234567");
 
 std::string ConfigText(const DaemonConf& conf);
 
+// `script` and one pinger at 127.0.0.2 with the PingerConf defaults.
+DaemonConf OnePinger(const std::string& script);
+
 // Writes dir/alarm.sh, which appends each call to dir/calls.log (the number
 // of arguments, then each argument, one per line) and prints
 // "SCRIPT-OUT <event>" to its standard output. For the event
@@ -71,8 +74,11 @@ pid_t DaemonPortOwner();
 // Fixture: the daemon programs and their recorded calls.
 class DaemonTest : public e2e::Test {
  protected:
-  // Writes the configuration to dir()/korvelin.conf and starts `program`
-  // ("korvelin_fg" or "korvelin") on it in dir(). Null after a failure.
+  // Writes the configuration to dir()/korvelin.conf; the options run
+  // `program` ("korvelin_fg" or "korvelin") on it in dir().
+  e2e::ProcessOptions DaemonOptions(const DaemonConf& conf,
+                                    const std::string& program = "korvelin_fg");
+  // Starts DaemonOptions(conf, program). Null after a failure.
   e2e::Process* StartDaemon(const DaemonConf& conf, const std::string& program = "korvelin_fg");
   // Starts korvelin_fg and waits until port 4000 is bound and the output page
   // exists (so the SIGTERM/SIGINT handlers are in place).
