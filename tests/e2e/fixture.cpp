@@ -46,6 +46,14 @@ void Test::TearDown() {
     process->IsRunning();
     std::string status = process->Describe();
     process->Kill();
+    // The sanitizer builds run every program under test instrumented: a report
+    // fails the test, also when the program ran on or the report came after the
+    // test's last check.
+    const std::string err = process->Stderr();
+    for (const char* report : {"Sanitizer:", "runtime error:"}) {
+      EXPECT_EQ(err.find(report), std::string::npos)
+          << process->options().argv[0] << " reported \"" << report << "\"";
+    }
     if (HasFailure()) {
       std::fprintf(stderr, "---- %s: %s\n---- stdout:\n%s\n---- stderr:\n%s\n",
                    process->options().argv[0].c_str(), status.c_str(),

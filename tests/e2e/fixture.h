@@ -14,8 +14,9 @@ namespace e2e {
 
 // Base for end-to-end test fixtures (TEST_F(MyTest, ...) with
 // `class MyTest : public e2e::Test {}`, or `using MyTest = e2e::Test;`).
-// Processes are killed before the directory is removed; when the test failed,
-// TearDown prints each program's status, standard output and standard error.
+// Processes are killed before the directory is removed. A sanitizer report in
+// a program's standard error fails the test; when the test failed, TearDown
+// prints each program's status, standard output and standard error.
 class Test : public ::testing::Test {
  protected:
   void TearDown() override;

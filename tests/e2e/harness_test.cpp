@@ -200,6 +200,25 @@ TEST_F(HarnessTest, ChildCanRunAsAnotherUser) {
   EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
 }
 
+// Run only as the inner half of SanitizerReportOfAProgramFailsTheTest.
+TEST_F(HarnessTest, DISABLED_ProgramReportsASanitizerFinding) {
+  e2e::ProcessOptions options;
+  options.argv = {"sh", "-c", "echo 'WARNING: ThreadSanitizer: data race (pid=1)' >&2"};
+  e2e::Process* child = Start(options);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->WaitExit(e2e::kDefaultTimeout));
+  EXPECT_EQ(child->exit_code(), 0);
+}
+
+TEST(HarnessFixture, SanitizerReportOfAProgramFailsTheTest) {
+  e2e::CommandResult inner = e2e::RunCommand(
+      {SelfExe(), "--gtest_also_run_disabled_tests",
+       "--gtest_filter=HarnessTest.DISABLED_ProgramReportsASanitizerFinding"});
+  EXPECT_EQ(inner.exit_code, 1) << inner.Describe() << "\n" << inner.out;
+  EXPECT_NE(inner.out.find("reported \"Sanitizer:\""), std::string::npos) << inner.out;
+  EXPECT_NE(inner.out.find("[  FAILED  ] 1 test"), std::string::npos) << inner.out;
+}
+
 TEST(RunCommand, CapturesOutputAndStatus) {
   e2e::CommandResult result = e2e::RunCommand({"sh", "-c", "echo out; echo err >&2; exit 3"});
   EXPECT_TRUE(result.started);

@@ -90,16 +90,11 @@ struct Pinger {
 
 class SnmpAgentTest : public e2e::Test {
 protected:
-    // Every daemon is still running at the end and its standard error holds no sanitizer
-    // report: one that ended the daemon (halt_on_error) or came after the last request fails
-    // the test as well.
+    // Every daemon is still running at the end (e2e::Test::TearDown then checks its
+    // standard error for sanitizer reports).
     void TearDown() override {
-        for (e2e::Process* daemon : daemons_) {
-            const std::string err = daemon->Stderr();
-            EXPECT_TRUE(daemon->IsRunning()) << daemon->Describe() << "\n" << err;
-            for (const char* report : {"Sanitizer:", "runtime error:"})
-                EXPECT_EQ(std::string::npos, err.find(report)) << report << "\n" << err;
-        }
+        for (e2e::Process* daemon : daemons_)
+            EXPECT_TRUE(daemon->IsRunning()) << daemon->Describe() << "\n" << daemon->Stderr();
         e2e::Test::TearDown();
     }
 
