@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "e2e/daemon_support.h"
 
 #ifndef KORVELIN_SOURCE_DIR
 #error "KORVELIN_SOURCE_DIR must name the source tree"
@@ -82,11 +82,17 @@ std::vector<Binding> ParseBindings(const std::string& out) {
 const char kNoSuchInstance[] = "No Such Instance currently exists at this OID";
 const char kNoSuchObject[] = "No Such Object available on this agent at this OID";
 
-struct Pinger {
-    std::string ip;
-    std::string extra;  // more lines inside the section
-    std::vector<int> orders = {0, 1, 2, 3, 4, 5, 6, 7};
-};
+using daemon_e2e::PingerConf;
+
+// Pingers at these addresses, otherwise as PingerConf has them.
+std::vector<PingerConf> Pingers(std::initializer_list<const char*> ips) {
+    std::vector<PingerConf> pingers;
+    for (const char* ip : ips) {
+        pingers.emplace_back();
+        pingers.back().ip = ip;
+    }
+    return pingers;
+}
 
 class SnmpAgentTest : public e2e::Test {
 protected:
@@ -99,24 +105,15 @@ protected:
     }
 
     // Writes the daemon's configuration, the agent's configuration and the alarm script.
-    void WriteFiles(const std::vector<Pinger>& pingers_conf,
+    void WriteFiles(const std::vector<PingerConf>& pingers_conf,
                     const std::string& script_body = "", const std::string& agent_extra = "") {
-        std::string conf =
-            "Script_name " + dir().Path("alarm.sh") + "\n"
-            "Tpl_file_name " + dir().Write("page.tpl", "<html></html>\n") + "\n"
-            "Output_file_name " + dir().Path("page.html") + "\n"
-            "Ping_warning_timeout 1000\n"
-            "Ping_timeout 2000\n"
-            "Update_web_page_period 1\n"
-            "Html_encoding utf-8\n";
-        for (const Pinger& p : pingers_conf) {
-            conf += "<Pinger " + p.ip + ">\n" + p.extra;
-            for (int n = 0; n < 8; ++n)
-                conf += "  <Bit" + std::to_string(n) + " in" + std::to_string(n) + ">\n    Order " +
-                        std::to_string(p.orders[n]) + "\n  </Bit" + std::to_string(n) + ">\n";
-            conf += "</Pinger>\n";
-        }
-        dir().Write("daemon.conf", conf);
+        daemon_e2e::DaemonConf conf;
+        conf.script = dir().Path("alarm.sh");
+        conf.warning = 1000;
+        conf.dead = 2000;
+        conf.pingers = pingers_conf;
+        dir().Write("page.tpl", "<html></html>\n");
+        dir().Write("daemon.conf", daemon_e2e::ConfigText(conf));
         dir().Write("alarm.sh",
                     "#!/bin/sh\necho \"$@\" >> " + dir().Path("events") + "\n" + script_body,
                     0755);
@@ -190,27 +187,12 @@ protected:
         return std::stoll(b.value);
     }
 
-    // Sends one format-2 datagram (inputs byte, reading) from source_ip to port 4000.
-    void SendFormat2(const std::string& source_ip, uint8_t inputs, uint8_t reading) {
-        std::string d(35, '\0');
-        d[0] = static_cast<char>(inputs & 0x0f);
-        d[9] = static_cast<char>(inputs >> 4);
-        d[20] = static_cast<char>(reading & 0x0f);
-        d[29] = static_cast<char>(reading >> 4);
-        ASSERT_TRUE(e2e::SendDatagram(source_ip, 4000, d));
-    }
-    void SendFormat1(const std::string& source_ip, uint8_t inputs) {
-        std::string d(74, '\0');
-        d[0] = static_cast<char>(inputs);
-        ASSERT_TRUE(e2e::SendDatagram(source_ip, 4000, d));
-    }
-
     std::chrono::system_clock::time_point started_;
     std::vector<e2e::Process*> daemons_;  // owned by the fixture
 };
 
 TEST_F(SnmpAgentTest, ScalarsAnswerCountUptimeAndVersion) {
-    WriteFiles({{"127.0.0.2", ""}, {"127.0.0.3", ""}, {"127.0.0.4", ""}});
+    WriteFiles(Pingers({"127.0.0.2", "127.0.0.3", "127.0.0.4"}));
     ASSERT_TRUE(StartDaemon());
 
     const std::vector<Binding> b =
@@ -245,15 +227,17 @@ TEST_F(SnmpAgentTest, EveryColumnOfTwoRowsBeforeAndAfterDatagrams) {
         return s;
     }();
     ASSERT_EQ(300u, long_address.size());
-    Pinger first{"127.0.0.2",
-                 "  Address \"Boiler room\"\n"
-                 "  Description \"North wall\"\n"
-                 "  <Temperature>\n    k 0.25\n    b -20.53\n    MinTemp -5\n    MaxTemp 30\n"
-                 "  </Temperature>\n",
-                 // Display position 0 shows input 2, position 1 input 0, position 2 input 1.
-                 {2, 0, 1, 3, 4, 5, 6, 7}};
-    Pinger second{"127.0.0.3", "  Address " + long_address + "\n"};
-    WriteFiles({first, second});
+    std::vector<PingerConf> pingers = Pingers({"127.0.0.2", "127.0.0.3"});
+    PingerConf& first = pingers[0];
+    first.address = "\"Boiler room\"";
+    first.description = "\"North wall\"";
+    first.extra = "  <Temperature>\n    k 0.25\n    b -20.53\n    MinTemp -5\n    MaxTemp 30\n"
+                  "  </Temperature>\n";
+    // Display position 0 shows input 2, position 1 input 0, position 2 input 1.
+    first.bits = daemon_e2e::Bits("20134567");
+    pingers[1].address = long_address;
+    pingers[1].description = "";
+    WriteFiles(pingers);
     ASSERT_TRUE(StartDaemon());
 
     struct Expect {
@@ -295,7 +279,7 @@ TEST_F(SnmpAgentTest, EveryColumnOfTwoRowsBeforeAndAfterDatagrams) {
 
     // Row 1: reading 50 gives -8.03 degrees (below the minimum); inputs 1 and 7 set.
     const auto first_sent = std::chrono::system_clock::now();
-    SendFormat2("127.0.0.2", 0x82, 50);
+    ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0x82, 50));
     ASSERT_TRUE(e2e::WaitUntil([&] { return Number(Cell(8, 1)) == 50; }));
     const auto first_seen = std::chrono::system_clock::now();
     check_row(1, {{5, g, "0"}, {6, g, "0"}, {7, g, "0"}, {9, g, "130"}, {10, g, "0"},
@@ -308,7 +292,7 @@ TEST_F(SnmpAgentTest, EveryColumnOfTwoRowsBeforeAndAfterDatagrams) {
         return std::chrono::system_clock::now() - first_seen >= std::chrono::milliseconds(300);
     }));
     const auto second_sent = std::chrono::system_clock::now();
-    SendFormat2("127.0.0.2", 0x05, 250);
+    ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0x05, 250));
     ASSERT_TRUE(e2e::WaitUntil([&] { return Number(Cell(8, 1)) == 250; }));
     const auto second_seen = std::chrono::system_clock::now();
     check_row(1, {{5, g, "0"}, {9, g, "5"}, {10, g, "1"}, {11, g, "1"}, {12, g, "0"},
@@ -330,7 +314,7 @@ TEST_F(SnmpAgentTest, EveryColumnOfTwoRowsBeforeAndAfterDatagrams) {
     EXPECT_LE(average, ms(second_seen - first_sent) + 1);
 
     // Row 2: a format-1 datagram carries reading 36; within the default limits 0 to 255.
-    SendFormat1("127.0.0.3", 0xff);
+    ASSERT_TRUE(daemon_e2e::SendFormat1("127.0.0.3", 0xff));
     ASSERT_TRUE(e2e::WaitUntil([&] { return Number(Cell(8, 2)) == 36; }));
     check_row(2, {{3, s, long_address.substr(0, 255)}, {5, g, "0"}, {9, g, "255"},
                   {10, g, "1"}, {17, g, "1"}, {18, i, "360"}, {19, i, "1"}},
@@ -340,7 +324,7 @@ TEST_F(SnmpAgentTest, EveryColumnOfTwoRowsBeforeAndAfterDatagrams) {
 }
 
 TEST_F(SnmpAgentTest, WalksVisitColumnByColumnThenTheScalars) {
-    WriteFiles({{"127.0.0.2", ""}, {"127.0.0.3", ""}});
+    WriteFiles(Pingers({"127.0.0.2", "127.0.0.3"}));
     ASSERT_TRUE(StartDaemon());
 
     std::vector<std::string> expected;
@@ -370,7 +354,7 @@ TEST_F(SnmpAgentTest, EmptyPingerListHasScalarsAndNoRows) {
 }
 
 TEST_F(SnmpAgentTest, CellsOutsideTheTableDoNotExist) {
-    WriteFiles({{"127.0.0.2", ""}, {"127.0.0.3", ""}});
+    WriteFiles(Pingers({"127.0.0.2", "127.0.0.3"}));
     ASSERT_TRUE(StartDaemon());
     const std::vector<Binding> b = Get(
         "snmpget", {Cell(5, 3), Cell(5, 99), Cell(5, 0), Cell(1, 1), Cell(20, 1), Cell(5, 2)});
@@ -385,7 +369,7 @@ TEST_F(SnmpAgentTest, CellsOutsideTheTableDoNotExist) {
 }
 
 TEST_F(SnmpAgentTest, SetIsRefused) {
-    WriteFiles({{"127.0.0.2", ""}});
+    WriteFiles(Pingers({"127.0.0.2"}));
     ASSERT_TRUE(StartDaemon());
     static const struct {
         std::string oid;
@@ -413,7 +397,7 @@ TEST_F(SnmpAgentTest, SetIsRefused) {
 }
 
 TEST_F(SnmpAgentTest, TakenPortIsLoggedAndTheDaemonRunsOn) {
-    WriteFiles({{"127.0.0.2", ""}});
+    WriteFiles(Pingers({"127.0.0.2"}));
     e2e::UdpSocket holder;
     ASSERT_TRUE(holder.Bind("127.0.0.1", 161));
 
@@ -433,7 +417,7 @@ TEST_F(SnmpAgentTest, TakenPortIsLoggedAndTheDaemonRunsOn) {
     ASSERT_TRUE(e2e::WaitUntil([] { return e2e::IsUdpPortBound(4000); }));
 
     // Datagrams are still applied and the alarm script runs.
-    SendFormat2("127.0.0.2", 0, 10);
+    ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0, 10));
     EXPECT_TRUE(e2e::WaitUntil([&] {
         return dir().Read("events").find("Alive 127.0.0.2") != std::string::npos;
     })) << daemon->Stderr();
@@ -443,12 +427,12 @@ TEST_F(SnmpAgentTest, TakenPortIsLoggedAndTheDaemonRunsOn) {
 TEST_F(SnmpAgentTest, GetWaitsForTheReceiveLoopAndReadsTheNewState) {
     // The Alive script runs inside the receive loop's locked region, before the state
     // changes to Live; it sleeps while a GET of the state arrives.
-    WriteFiles({{"127.0.0.2", ""}},
+    WriteFiles(Pingers({"127.0.0.2"}),
                "touch " + dir().Path("started") + "\nsleep 3\ntouch " + dir().Path("done") + "\n");
     ASSERT_TRUE(StartDaemon());
     ASSERT_EQ(2, Number(Cell(5, 1)));  // Dead
 
-    SendFormat2("127.0.0.2", 0, 10);
+    ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0, 10));
     ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::FileExists(dir().Path("started")); }));
     ASSERT_FALSE(e2e::FileExists(dir().Path("done")));
     const Binding state = GetOne(Cell(5, 1));
@@ -458,7 +442,7 @@ TEST_F(SnmpAgentTest, GetWaitsForTheReceiveLoopAndReadsTheNewState) {
 }
 
 TEST_F(SnmpAgentTest, ReadmeWalkWorksWithTheExampleAgentConfiguration) {
-    WriteFiles({{"127.0.0.2", ""}});
+    WriteFiles(Pingers({"127.0.0.2"}));
     ASSERT_TRUE(StartDaemon(KORVELIN_SOURCE_DIR "/examples/snmp", 1161));
 
     std::istringstream readme(e2e::ReadFile(KORVELIN_SOURCE_DIR "/README.md"));
@@ -485,7 +469,7 @@ TEST_F(SnmpAgentTest, ReadmeWalkWorksWithTheExampleAgentConfiguration) {
 }
 
 TEST_F(SnmpAgentTest, DebugTokensShowOneGetStepPerRow) {
-    WriteFiles({{"127.0.0.2", ""}, {"127.0.0.3", ""}, {"127.0.0.4", ""}}, "",
+    WriteFiles(Pingers({"127.0.0.2", "127.0.0.3", "127.0.0.4"}), "",
                "[snmp] doDebugging 1\n"
                "[snmp] debugTokens numberOfPingers,uptimeSeconds,programVersion,pingersTable,"
                "verbose:pingersTable,internal:pingersTable\n");
