@@ -113,18 +113,8 @@ bool SendFormat2(const std::string& source_ip, uint8_t inputs, uint8_t reading) 
 }
 
 pid_t DaemonPortOwner() {
-  // The socket's inode from /proc/net/udp (local port 4000 is 0FA0), then the
-  // process with a descriptor on it.
-  std::istringstream table(e2e::ReadFile("/proc/net/udp"));
-  std::string line, inode;
-  std::getline(table, line);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retr, uid, timeout;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
-    if (local.size() > 5 && local.substr(local.size() - 5) == ":0FA0") break;
-    inode.clear();
-  }
+  // The process with a descriptor on the socket.
+  const std::string inode = e2e::UdpPortInode(4000);
   if (inode.empty()) return -1;
   const std::string target = "socket:[" + inode + "]";
   DIR* proc = opendir("/proc");

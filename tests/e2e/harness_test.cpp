@@ -246,6 +246,21 @@ TEST(WaitUntil, ReturnsOnceTheConditionHoldsOrAtTheDeadline) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
+TEST(UdpSocket, BoundPortIsFoundWithItsSocket) {
+  e2e::UdpSocket socket;
+  ASSERT_TRUE(socket.Bind("127.0.0.1", 0));
+  const uint16_t port = socket.local_port();
+  char link[64] = "";
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(socket.fd())).c_str(), link,
+                             sizeof link - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ("socket:[" + e2e::UdpPortInode(port) + "]", std::string(link, static_cast<size_t>(n)));
+  EXPECT_TRUE(e2e::IsUdpPortBound(port));
+  socket = e2e::UdpSocket();
+  EXPECT_EQ("", e2e::UdpPortInode(port));
+  EXPECT_FALSE(e2e::IsUdpPortBound(port));
+}
+
 TEST(UdpSocket, ReceivesWithSourceAndTimesOut) {
   e2e::UdpSocket receiver, sender;
   ASSERT_TRUE(receiver.Bind("127.0.0.1", 0));

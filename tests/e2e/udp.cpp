@@ -34,20 +34,25 @@ bool MakeAddress(const std::string& ip, uint16_t port, sockaddr_in* addr, std::s
   return true;
 }
 
-bool PortListed(const std::string& table, uint16_t port) {
+// The inode of the first socket bound to `port` in a /proc/net/udp{,6} table, or "".
+std::string InodeOfPort(const std::string& table, uint16_t port) {
   std::istringstream in(table);
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
-    // "  sl: local_address:PORT rem_address ..." with the port in hex.
+    // "sl: local_address:PORT rem_address st tx:rx tr:when retrnsmt uid timeout inode ..."
+    // with the port in hex.
     std::istringstream fields(line);
-    std::string slot, local;
-    if (!(fields >> slot >> local)) continue;
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode)) {
+      continue;
+    }
     std::string::size_type colon = local.rfind(':');
     if (colon == std::string::npos) continue;
-    if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port) return true;
+    if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port) return inode;
   }
-  return false;
+  return std::string();
 }
 
 }  // namespace
@@ -136,8 +141,11 @@ bool SendDatagram(const std::string& source_ip, uint16_t port, const std::string
   return SendDatagram(source_ip, port, bytes.data(), bytes.size(), error);
 }
 
-bool IsUdpPortBound(uint16_t port) {
-  return PortListed(ReadFile("/proc/net/udp"), port) || PortListed(ReadFile("/proc/net/udp6"), port);
+std::string UdpPortInode(uint16_t port) {
+  std::string inode = InodeOfPort(ReadFile("/proc/net/udp"), port);
+  return inode.empty() ? InodeOfPort(ReadFile("/proc/net/udp6"), port) : inode;
 }
+
+bool IsUdpPortBound(uint16_t port) { return !UdpPortInode(port).empty(); }
 
 }  // namespace e2e

@@ -50,9 +50,13 @@ bool SendDatagram(const std::string& source_ip, uint16_t port, const void* data,
 bool SendDatagram(const std::string& source_ip, uint16_t port, const std::string& bytes,
                   std::string* error = nullptr);
 
-// True when some socket of this network namespace is bound to UDP port
-// (IPv4 or IPv6, any address), read from /proc/net/udp{,6}: lets a test wait
-// until a daemon is listening.
+// The inode number (as text) of a socket of this network namespace bound to
+// UDP port (IPv4 first, then IPv6, any address), read from /proc/net/udp{,6};
+// "" when there is none.
+std::string UdpPortInode(uint16_t port);
+
+// True when UdpPortInode finds a socket: lets a test wait until a daemon is
+// listening.
 bool IsUdpPortBound(uint16_t port);
 
 }  // namespace e2e
