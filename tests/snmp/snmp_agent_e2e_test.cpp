@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/daemon_support.h"
+#include "pinger_datagram.h"
 
 #ifndef KORVELIN_SOURCE_DIR
 #error "KORVELIN_SOURCE_DIR must name the source tree"
@@ -38,13 +39,6 @@ struct Binding {
     std::string value;
     std::string bytes;
 };
-
-std::string DecodeHex(const std::string& text) {
-    std::istringstream in(text);
-    std::string bytes, pair;
-    while (in >> pair) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-    return bytes;
-}
 
 // Parses the tools' output; a long Hex-STRING continues on lines that do not start with '.'.
 std::vector<Binding> ParseBindings(const std::string& out) {
@@ -73,7 +67,11 @@ std::vector<Binding> ParseBindings(const std::string& out) {
         } else {
             b.value = rest;
         }
-        if (b.type == "Hex-STRING") b.bytes = DecodeHex(b.value);
+        if (b.type == "Hex-STRING") {
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(pinger_datagram::ParseHex(b.value, &bytes)) << b.value;
+            b.bytes.assign(bytes.begin(), bytes.end());
+        }
         bindings.push_back(b);
     }
     return bindings;
