@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds korvelin and runs every test: the whole suite in a normal build, the unit
-# tests again under AddressSanitizer/UBSan, and the end-to-end tests under
-# ThreadSanitizer. Any failing test or sanitizer report fails the run.
+# tests again under AddressSanitizer/UBSan, and the end-to-end tests and the unit
+# tests that run threads under ThreadSanitizer. Any failing test or sanitizer
+# report fails the run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -30,7 +31,7 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     runtests build-asan -L unit
 
-echo "== ThreadSanitizer build: end-to-end tests"
+echo "== ThreadSanitizer build: end-to-end and threaded tests"
 build build-tsan -DKORVELIN_SANITIZE=thread -DKORVELIN_BUILD_BENCHMARKS=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    runtests build-tsan -L e2e
+    runtests build-tsan -L 'e2e|threads'
