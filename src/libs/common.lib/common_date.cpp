@@ -10,11 +10,6 @@ namespace {
 // Given when the C library cannot break a time down; same width as a real date.
 const char kUnknownDate[] = "0000-00-00 00:00:00";
 
-const char* Pad(int v)
-{
-    return v <= 9 ? "0" : "";
-}
-
 // Copies at most `size` - 1 bytes of `src` into `dst` and terminates it.
 void CopyCut(char* dst, const char* src, size_t size)
 {
@@ -54,10 +49,8 @@ const char* LogDate(long t)
     // is computed wider. A year beyond 9999 makes the text longer; snprintf
     // cuts it to the buffer.
     long long year = static_cast<long long>(tm.tm_year) + 1900;
-    int n = std::snprintf(buf, sizeof(buf), "%lld-%s%d-%s%d %s%d:%s%d:%s%d",
-                          year, Pad(mon), mon, Pad(tm.tm_mday), tm.tm_mday,
-                          Pad(tm.tm_hour), tm.tm_hour, Pad(tm.tm_min), tm.tm_min,
-                          Pad(tm.tm_sec), tm.tm_sec);
+    int n = std::snprintf(buf, sizeof(buf), "%lld-%02d-%02d %02d:%02d:%02d", year, mon,
+                          tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     if (n < 0)
         std::memcpy(buf, kUnknownDate, sizeof(buf));
     return buf;
