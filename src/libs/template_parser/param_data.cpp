@@ -84,11 +84,12 @@ param_data* param_data::hash_insert_new_array(const std::string& key) {
 
 void param_data::hash_erase_var(const std::string& key) {
     hash_type& h = hash();
-    hash_type::iterator it = h.find(key);
+    const std::uint64_t hash = Hasher()(key);
+    hash_type::iterator it = h.find(key, hash);
     if (it == h.end()) return;
     delete it->value;
     it->value = nullptr;
-    h.erase(key);
+    h.erase(key, hash);
 }
 
 param_data* param_data::array_insert_new_hash() {
