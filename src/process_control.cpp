@@ -60,15 +60,22 @@ int DetachFromTerminal()
     return 0;
 }
 
-int StartShutdownWatcher()
+int StartDetachedThread(void* (*body)(void*), void* arg, const char* failure)
 {
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, WatchForShutdown, nullptr) != 0) {
-        printf("shutdown pthread_create error\n");
+    if (pthread_create(&thread, nullptr, body, arg) != 0) {
+        printf("%s\n", failure);
         return -1;
     }
+    // Nobody joins the daemon's threads: detached, a thread that ends once
+    // `nonstop` clears, shortly before the process ends, leaves nothing behind.
     pthread_detach(thread);
     return 0;
+}
+
+int StartShutdownWatcher()
+{
+    return StartDetachedThread(WatchForShutdown, nullptr, "shutdown pthread_create error");
 }
 
 void WaitForShutdown()

@@ -25,6 +25,11 @@ void InstallTermHandlers();
 // as they were. Call it while the process has only one thread.
 int DetachFromTerminal();
 
+// Starts body(arg) in a new thread with default attributes and detaches it;
+// its handle is not kept. 0 on success; -1 after printing `failure` and a line
+// feed to standard output.
+int StartDetachedThread(void* (*body)(void*), void* arg, const char* failure);
+
 // Starts the watcher thread described above. 0 on success; -1 after
 // printing "shutdown pthread_create error" to standard output. Without the
 // watcher a signal could not end the process, so main treats -1 as a

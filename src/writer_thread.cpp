@@ -1,12 +1,10 @@
 #include "writer_thread.h"
 
-#include <pthread.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include "daemon_globals.h"
 #include "mutex_lock.h"
+#include "process_control.h"
 
 namespace {
 
@@ -29,15 +27,7 @@ int NextCount(int count)
 
 int html_writer_init()
 {
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, html_writer_loop, nullptr) != 0) {
-        printf("html pthread_create error\n");
-        return -1;
-    }
-    // Nobody joins the writer: detached, its end (once `nonstop` clears,
-    // shortly before the process ends) leaves nothing behind.
-    pthread_detach(thread);
-    return 0;
+    return StartDetachedThread(html_writer_loop, nullptr, "html pthread_create error");
 }
 
 void* html_writer_loop(void*)

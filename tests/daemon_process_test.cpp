@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <chrono>
@@ -73,6 +74,19 @@ TEST(DaemonGlobalsTest, MutexLockReleasesOnReturnAndOnException)
     }
     EXPECT_TRUE(FreeForOtherThreads(&pingersMutex));
     const MUTEX_LOCK nothing(nullptr);
+}
+
+TEST(ProcessControlTest, StartDetachedThreadRunsTheBodyWithItsArgument)
+{
+    std::atomic<int> seen{0};
+    ASSERT_EQ(StartDetachedThread(
+                  [](void* arg) -> void* {
+                      static_cast<std::atomic<int>*>(arg)->store(7);
+                      return nullptr;
+                  },
+                  &seen, "test pthread_create error"),
+              0);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return seen.load() == 7; }));
 }
 
 TEST(ProcessControlTest, CatchTermOnlyClearsTheRunFlag)

@@ -1,6 +1,5 @@
 #include "korvelin_snmp.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "daemon_globals.h"
@@ -10,6 +9,7 @@
 #include "pingersTable.h"
 #include "pingersTable_data_access.h"
 #include "pingersTable_interface.h"
+#include "process_control.h"
 #include "snmp_agent_includes.h"
 #include "uptimeSeconds.h"
 
@@ -32,15 +32,7 @@ int init_korvelin_snmp(const std::vector<PINGER>& pingers, pthread_mutex_t* mute
     // library; the daemon runs on and the agent simply receives nothing.
     init_master_agent();
 
-    pthread_t thread;
-    if (0 != pthread_create(&thread, nullptr, snmp_main_loop, mutex)) {
-        puts("snmp pthread_create error");
-        return -1;
-    }
-    // Nobody joins the thread; detached, it leaves nothing behind when it ends after the run
-    // flag is cleared (a signal interrupts its wait) while the process is still ending.
-    pthread_detach(thread);
-    return 0;
+    return StartDetachedThread(snmp_main_loop, mutex, "snmp pthread_create error");
 }
 
 void init_vars(const std::vector<PINGER>& pingers) {
