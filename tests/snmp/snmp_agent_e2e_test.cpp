@@ -125,7 +125,9 @@ protected:
                     "[snmp] mibs :\n" + agent_extra);
     }
 
-    e2e::Process* StartDaemon(const std::string& snmp_conf_dir = "", uint16_t snmp_port = 161) {
+    // Starts korvelin_fg on daemon.conf in dir(), its agent configured from snmp_conf_dir
+    // (default dir()/snmp); the fixture checks at the end that it still runs.
+    e2e::Process* StartKorvelin(const std::string& snmp_conf_dir = "") {
         e2e::ProcessOptions o;
         o.argv = {e2e::ProgramPath("korvelin_fg"), "daemon.conf"};
         o.cwd = dir().path();
@@ -133,10 +135,16 @@ protected:
                  {"SNMP_PERSISTENT_DIR", dir().Path("persist")}};
         o.stdout_path = dir().Path("daemon.stdout");
         o.stderr_path = dir().Path("daemon.stderr");
-        started_ = std::chrono::system_clock::now();
         e2e::Process* daemon = Start(o);
+        if (daemon != nullptr) daemons_.push_back(daemon);
+        return daemon;
+    }
+
+    // StartKorvelin, then waits until the daemon's and the agent's ports are bound.
+    e2e::Process* StartDaemon(const std::string& snmp_conf_dir = "", uint16_t snmp_port = 161) {
+        started_ = std::chrono::system_clock::now();
+        e2e::Process* daemon = StartKorvelin(snmp_conf_dir);
         if (daemon == nullptr) return nullptr;
-        daemons_.push_back(daemon);
         const bool ready = e2e::WaitUntil([&] {
             return e2e::IsUdpPortBound(4000) && e2e::IsUdpPortBound(snmp_port);
         });
@@ -399,15 +407,8 @@ TEST_F(SnmpAgentTest, TakenPortIsLoggedAndTheDaemonRunsOn) {
     e2e::UdpSocket holder;
     ASSERT_TRUE(holder.Bind("127.0.0.1", 161));
 
-    e2e::ProcessOptions o;
-    o.argv = {e2e::ProgramPath("korvelin_fg"), "daemon.conf"};
-    o.cwd = dir().path();
-    o.env = {{"SNMPCONFPATH", dir().Path("snmp")},
-             {"SNMP_PERSISTENT_DIR", dir().Path("persist")}};
-    o.stderr_path = dir().Path("daemon.stderr");
-    e2e::Process* daemon = Start(o);
+    e2e::Process* daemon = StartKorvelin();
     ASSERT_TRUE(daemon);
-    daemons_.push_back(daemon);
     ASSERT_TRUE(e2e::WaitUntil([&] {
         return daemon->Stderr().find("Error opening specified endpoint \"udp:127.0.0.1:161\"") !=
                std::string::npos;
