@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "e2e/command.h"
+
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,36 +54,27 @@ TEST(GetErrorString, TextOfEveryCode)
         EXPECT_STREQ(GetErrorString(static_cast<RESULT_DATA>(v)), "FAIL: Unknown error") << v;
 }
 
-// The lines a shell command prints; fails the test when the command fails.
-std::vector<std::string> OutputLines(const std::string& command)
+// The lines a command prints; fails the test when the command fails.
+std::vector<std::string> OutputLines(const std::vector<std::string>& argv)
 {
+    const e2e::CommandResult result = e2e::RunCommand(argv);
+    EXPECT_EQ(result.exit_code, 0) << result.Describe();
     std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start: " << command;
-        return lines;
-    }
-    std::string line;
-    for (int ch; (ch = fgetc(pipe)) != EOF;) {
-        if (ch != '\n') {
-            line += static_cast<char>(ch);
-            continue;
-        }
+    std::istringstream in(result.out);
+    for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-        line.clear();
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
     return lines;
 }
 
 // Names from `nm -P <args> <file>` ("name type [value size]" lines, names
 // left mangled) whose type letter is one of `types`, symbol versions removed.
-std::set<std::string> SymbolNames(const std::string& args, const std::string& file,
+std::set<std::string> SymbolNames(std::vector<std::string> args, const std::string& file,
                                   const std::string& types)
 {
+    args.insert(args.begin(), {KORVELIN_NM, "-P"});
+    args.push_back(file);
     std::set<std::string> names;
-    for (const std::string& line :
-         OutputLines(std::string(KORVELIN_NM) + " -P " + args + " '" + file + "'")) {
+    for (const std::string& line : OutputLines(args)) {
         std::istringstream fields(line);
         std::string name, type;
         if (fields >> name >> type && types.find(type) != std::string::npos)
@@ -95,13 +87,13 @@ TEST(ResultTextObject, DefinesGetErrorString)
 {
     bool found = false;
     for (const std::string& line :
-         OutputLines(std::string(KORVELIN_NM) + " -P -C '" + KORVELIN_RESULTTEXT_O + "'"))
+         OutputLines({KORVELIN_NM, "-P", "-C", KORVELIN_RESULTTEXT_O}))
         found = found || line.rfind("GetErrorString(RESULT_DATA) T ", 0) == 0;
     EXPECT_TRUE(found) << "no text symbol GetErrorString(RESULT_DATA)";
 
     bool relocatable = false;
     for (const std::string& line :
-         OutputLines(std::string(KORVELIN_READELF) + " -h '" + KORVELIN_RESULTTEXT_O + "'"))
+         OutputLines({KORVELIN_READELF, "-h", KORVELIN_RESULTTEXT_O}))
         relocatable = relocatable || line.find("REL (Relocatable file)") != std::string::npos;
     EXPECT_TRUE(relocatable);
 }
@@ -110,12 +102,12 @@ TEST(ResultTextObject, NeedsOnlyTheCAndCxxRunTime)
 {
     std::set<std::string> runtime;
     for (const char* lib : {KORVELIN_LIBC, KORVELIN_LIBSTDCXX, KORVELIN_LIBM, KORVELIN_LIBGCC_S}) {
-        const std::set<std::string> names = SymbolNames("-D --defined-only", lib, "TtWiVvDdBbRr");
+        const std::set<std::string> names = SymbolNames({"-D", "--defined-only"}, lib, "TtWiVvDdBbRr");
         ASSERT_FALSE(names.empty()) << lib;
         runtime.insert(names.begin(), names.end());
     }
     ASSERT_EQ(runtime.count("memcpy"), 1u) << "run-time symbols were not read";
-    for (const std::string& name : SymbolNames("--undefined-only", KORVELIN_RESULTTEXT_O, "Uw"))
+    for (const std::string& name : SymbolNames({"--undefined-only"}, KORVELIN_RESULTTEXT_O, "Uw"))
         EXPECT_EQ(runtime.count(name), 1u) << "undefined symbol outside the run time: " << name;
 }
 

@@ -2,12 +2,13 @@
 // settingsparse.o with the binutils that users of those files would use.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "e2e/command.h"
 
 namespace {
 
@@ -16,26 +17,21 @@ struct Symbol {
     std::string name;  // demangled
 };
 
-std::string RunCommand(const std::string& command)
+// What a command prints; fails the test when the command fails.
+std::string Output(const std::vector<std::string>& argv)
 {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int status = pclose(p);
-    EXPECT_EQ(0, status) << command;
-    return out;
+    const e2e::CommandResult result = e2e::RunCommand(argv);
+    EXPECT_EQ(0, result.exit_code) << result.Describe();
+    return result.out;
 }
 
 // Defined symbols from `nm <args> <file>`: "<address> <type> <name>" lines.
-std::vector<Symbol> DefinedSymbols(const std::string& args, const std::string& file)
+std::vector<Symbol> DefinedSymbols(std::vector<std::string> args, const std::string& file)
 {
+    args.insert(args.begin(), KORVELIN_NM);
+    args.push_back(file);
     std::vector<Symbol> symbols;
-    std::istringstream in(RunCommand(std::string(KORVELIN_NM) + " " + args + " '" + file + "'"));
+    std::istringstream in(Output(args));
     std::string line;
     while (std::getline(in, line)) {
         // Undefined symbols have no address: the line starts with blanks.
@@ -108,7 +104,7 @@ void ExpectNothingElseStrong(const std::vector<Symbol>& symbols)
 
 TEST(SettingsParseSymbols, SharedLibraryExportsTheClassInterface)
 {
-    std::vector<Symbol> symbols = DefinedSymbols("-D -C", KORVELIN_SETTINGSPARSE_SO);
+    std::vector<Symbol> symbols = DefinedSymbols({"-D", "-C"}, KORVELIN_SETTINGSPARSE_SO);
     ASSERT_FALSE(symbols.empty());
     ExpectInterface(symbols);
     ExpectNothingElseStrong(symbols);
@@ -116,7 +112,7 @@ TEST(SettingsParseSymbols, SharedLibraryExportsTheClassInterface)
 
 TEST(SettingsParseSymbols, ObjectDefinesTheClassInterface)
 {
-    std::vector<Symbol> symbols = DefinedSymbols("-C", KORVELIN_SETTINGSPARSE_O);
+    std::vector<Symbol> symbols = DefinedSymbols({"-C"}, KORVELIN_SETTINGSPARSE_O);
     ASSERT_FALSE(symbols.empty());
     ExpectInterface(symbols);
     ExpectNothingElseStrong(symbols);
@@ -124,13 +120,13 @@ TEST(SettingsParseSymbols, ObjectDefinesTheClassInterface)
 
 TEST(SettingsParseSymbols, ObjectIsRelocatable)
 {
-    std::string header = RunCommand(std::string(KORVELIN_READELF) + " -h '" + KORVELIN_SETTINGSPARSE_O + "'");
+    std::string header = Output({KORVELIN_READELF, "-h", KORVELIN_SETTINGSPARSE_O});
     EXPECT_NE(std::string::npos, header.find("REL (Relocatable file)")) << header;
 }
 
 TEST(SettingsParseSymbols, SharedLibraryHasNoSonameAndStandardDependencies)
 {
-    std::string dynamic = RunCommand(std::string(KORVELIN_READELF) + " -d '" + KORVELIN_SETTINGSPARSE_SO + "'");
+    std::string dynamic = Output({KORVELIN_READELF, "-d", KORVELIN_SETTINGSPARSE_SO});
     EXPECT_EQ(std::string::npos, dynamic.find("(SONAME)")) << dynamic;
 
     std::set<std::string> allowed = {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6"};
