@@ -3,8 +3,6 @@
 // real sockets and threads, with the pingers' clock and script runner
 // replaced by the hand-driven ones.
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "daemon_files.h"
 #include "daemon_globals.h"
 #include "e2e/temp_dir.h"
+#include "e2e/udp.h"
 #include "e2e/wait.h"
 #include "mutex_lock.h"
 #include "packet_parser.h"
@@ -219,29 +218,22 @@ TEST_F(DaemonLoopTest, ReceiveLoopAppliesOnlyWellFormedDatagrams)
     pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
     pingers.push_back(PINGER(MakeParams("127.0.0.2"), 0));
 
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(sock, 0);
+    e2e::UdpSocket daemon;
+    ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+    int sock = daemon.fd();
     sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const sockaddr_in daemon = addr;
-
     std::thread loop([&] { RecvData(&sock, &addr, parser); });
 
-    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(sender, 0);
-    auto send = [&](const std::vector<char>& data) {
-        ASSERT_EQ(sendto(sender, data.data(), data.size(), 0,
-                         reinterpret_cast<const sockaddr*>(&daemon), sizeof(daemon)),
-                  static_cast<ssize_t>(data.size()));
+    e2e::UdpSocket sender;
+    auto send = [&](const std::string& data) {
+        std::string error;
+        EXPECT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), data, &error))
+            << data.size() << " bytes: " << error;
     };
     // Every wrong length around the two formats, and one cut to 2048 bytes.
     for (size_t length : {0, 1, 34, 36, 73, 75, 2048, 2049, 4000})
-        send(std::vector<char>(length, '\x5a'));
-    std::vector<char> format2(35, 0);
+        send(std::string(length, '\x5a'));
+    std::string format2(35, '\0');
     format2[0] = 0x15;
     format2[9] = 0x0A;
     format2[20] = 0x3C;
@@ -253,8 +245,6 @@ TEST_F(DaemonLoopTest, ReceiveLoopAppliesOnlyWellFormedDatagrams)
     nonstop.store(0);
     send(format2); // wakes the receive, after which the loop sees the flag
     loop.join();
-    close(sender);
-    close(sock);
 
     EXPECT_EQ(pingers[0].GetDX(), 0xB5);
     EXPECT_EQ(pingers[0].GetACP(), 0x3C);
