@@ -23,6 +23,11 @@ const PINGER_CLOCK* Clock()
     return installedClock != nullptr ? installedClock : systemClock;
 }
 
+int64_t Micros(const timeval& tv)
+{
+    return static_cast<int64_t>(tv.tv_sec) * 1000000 + static_cast<int64_t>(tv.tv_usec);
+}
+
 SCRIPT_RUNNER* Runner()
 {
     static SCRIPT_RUNNER* const shellRunner = new SHELL_SCRIPT_RUNNER;
@@ -62,7 +67,7 @@ PINGER::PINGER(const PingerParams& params, int quiet)
         bit.SetDisabled(param.disabled);
         bits.push_back(bit);
     }
-    updateTimes.push_back(Clock()->GetTimeOfDay());
+    updateTimes.push_back(Now());
 }
 
 PINGER::~PINGER() = default;
@@ -128,7 +133,7 @@ void PINGER::Update(char newDx, int newAcp, int newVersion)
         }
     }
 
-    updateTimes.push_front(Clock()->GetTimeOfDay());
+    updateTimes.push_front(Now());
     if (updateTimes.size() > kMaxUpdateTimes)
         updateTimes.pop_back();
 
@@ -142,14 +147,31 @@ void PINGER::Update()
 {
     if (updateTimes.empty())
         return;
-    long age = static_cast<long>(Clock()->GetTime() - updateTimes.front().tv_sec);
-    if (age > errorTimeout && (status == STATUS_LIVE || status == STATUS_WARNING)) {
+    if (SilenceSeconds() > errorTimeout && (status == STATUS_LIVE || status == STATUS_WARNING)) {
         Dead();
         return;
     }
-    age = static_cast<long>(Clock()->GetTime() - updateTimes.front().tv_sec);
-    if (age > warningTimeout && status == STATUS_LIVE)
+    if (SilenceSeconds() > warningTimeout && status == STATUS_LIVE)
         Warning();
+}
+
+PINGER::ARRIVAL_TIME PINGER::Now()
+{
+    const PINGER_CLOCK* clock = Clock();
+    return ARRIVAL_TIME{clock->GetTimeOfDay(), clock->GetMonotonic()};
+}
+
+long PINGER::SilenceSeconds() const
+{
+    // "Now" is the newest arrival's wall-clock time advanced by the monotonic time
+    // elapsed since then. Without a step of the wall clock that is the wall-clock time,
+    // so the whole-second boundaries fall where they always did; with a step, the
+    // silence is still the time that really passed.
+    const ARRIVAL_TIME& newest = updateTimes.front();
+    const int64_t elapsed = Micros(Clock()->GetMonotonic()) - Micros(newest.monotonic);
+    const int64_t now = Micros(newest.wall) + elapsed;
+    const int64_t nowSeconds = now / 1000000 - (now % 1000000 < 0 ? 1 : 0);
+    return static_cast<long>(nowSeconds - static_cast<int64_t>(newest.wall.tv_sec));
 }
 
 void PINGER::SetNewTempStatus(double t)
@@ -285,7 +307,7 @@ const PINGER_BIT& PINGER::GetBit(int n) const { return bits[BitIndexAt(n)]; }
 
 time_t PINGER::GetLastUpdateTime() const
 {
-    return updateTimes.size() >= 2 ? updateTimes.front().tv_sec : 0;
+    return updateTimes.size() >= 2 ? updateTimes.front().wall.tv_sec : 0;
 }
 
 double PINGER::GetAvrgUpdateTime() const
@@ -293,11 +315,8 @@ double PINGER::GetAvrgUpdateTime() const
     const size_t count = updateTimes.size();
     if (count < 2)
         return 0.0;
-    const timeval& newest = updateTimes.front();
-    const timeval& oldest = updateTimes.back();
     const int64_t micros =
-        (static_cast<int64_t>(newest.tv_sec) - static_cast<int64_t>(oldest.tv_sec)) * 1000000 +
-        (static_cast<int64_t>(newest.tv_usec) - static_cast<int64_t>(oldest.tv_usec));
+        Micros(updateTimes.front().monotonic) - Micros(updateTimes.back().monotonic);
     return static_cast<double>(micros) / (static_cast<double>(count - 1) * 1000000.0);
 }
 

@@ -92,9 +92,11 @@ public:
     // The input at display position n (0..7; anything else is taken as 0). The
     // reference stays valid as long as the pinger.
     const PINGER_BIT& GetBit(int n) const;
-    // Seconds of the newest arrival time when at least two are stored, else 0.
+    // Wall-clock seconds of the newest arrival time when at least two are stored,
+    // else 0.
     time_t GetLastUpdateTime() const;
-    // Mean interval between the stored arrival times in seconds; 0.0 below two.
+    // Mean interval between the stored arrival times in seconds, measured on the
+    // monotonic clock; 0.0 below two.
     double GetAvrgUpdateTime() const;
     int GetVersion() const;
     int GetStatus() const;
@@ -104,6 +106,18 @@ public:
     bool operator==(const PINGER& other) const;  // addresses equal
 
 private:
+    // One arrival: the wall-clock time, shown as a date, and the monotonic time, from
+    // which intervals and ages are measured so that a step of the wall clock (NTP,
+    // date, a resumed VM) neither raises nor hides a timeout.
+    struct ARRIVAL_TIME {
+        timeval wall;
+        timeval monotonic;
+    };
+
+    // Both clocks read now.
+    static ARRIVAL_TIME Now();
+    // Whole seconds of silence since the newest arrival; `updateTimes` is not empty.
+    long SilenceSeconds() const;
     // Index into `bits` of the input at display position p (0..7).
     size_t BitIndexAt(int p) const;
     // Status, Timer and input events: keeps `event` as eventName, then RunScript.
@@ -134,7 +148,7 @@ private:
     int quietScripts;
     std::vector<PINGER_BIT> bits;
     std::map<int, int> bitOrder;
-    std::list<timeval> updateTimes;
+    std::list<ARRIVAL_TIME> updateTimes;
     mutable int status = STATUS_DEAD;
     int version = 0;
     mutable std::string scriptParams;

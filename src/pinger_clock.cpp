@@ -1,5 +1,7 @@
 #include "pinger_clock.h"
 
+#include <ctime>
+
 timeval SYSTEM_CLOCK::GetTimeOfDay() const
 {
     timeval tv{};
@@ -7,4 +9,12 @@ timeval SYSTEM_CLOCK::GetTimeOfDay() const
     return tv;
 }
 
-time_t SYSTEM_CLOCK::GetTime() const { return time(nullptr); }
+timeval SYSTEM_CLOCK::GetMonotonic() const
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    timeval tv{};
+    tv.tv_sec = ts.tv_sec;
+    tv.tv_usec = static_cast<suseconds_t>(ts.tv_nsec / 1000);
+    return tv;
+}

@@ -4,22 +4,22 @@
 #define KORVELIN_PINGER_CLOCK_H
 
 #include <sys/time.h>
-#include <ctime>
 
 class PINGER_CLOCK {
 public:
     virtual ~PINGER_CLOCK() = default;
-    // The current time with microseconds (arrival times).
+    // The wall-clock time with microseconds: what arrival times show as a date.
     virtual timeval GetTimeOfDay() const = 0;
-    // The current time in whole seconds (ages in the timeout check).
-    virtual time_t GetTime() const = 0;
+    // A time that only moves forward, at the rate of real time, whatever is done to
+    // the wall clock (microseconds, from an arbitrary origin): elapsed times.
+    virtual timeval GetMonotonic() const = 0;
 };
 
-// gettimeofday() and time().
+// gettimeofday() and CLOCK_MONOTONIC.
 class SYSTEM_CLOCK : public PINGER_CLOCK {
 public:
     timeval GetTimeOfDay() const override;
-    time_t GetTime() const override;
+    timeval GetMonotonic() const override;
 };
 
 #endif  // KORVELIN_PINGER_CLOCK_H

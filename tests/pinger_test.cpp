@@ -35,8 +35,9 @@ protected:
 // Datagram sequences and the events they raise.
 
 struct Step {
-    char kind;       // 'd': datagram, 'c': timeout check
-    double advance;  // seconds the clock moves before the step
+    char kind;       // 'd': datagram, 'c': timeout check, 's': wall-clock step
+    double advance;  // seconds that pass before the step; for 's', the seconds the
+                     // wall clock is set forward (negative: back) while no time passes
     int dx;          // inputs byte of a datagram
     int acp;         // reading of a datagram (temperature = reading with k 1, b 0)
     Events events;   // events whose scripts run during the step
@@ -110,6 +111,55 @@ const Scenario kScenarios[] = {
       {'d', 1, 0x02, 20, {"Alive"}, L},
       {'d', 1, 0x00, 20, {}, L},
       {'d', 1, 0x02, 20, {"Bit1"}, L}}},
+    {"silence counts whole seconds of the wall clock", 0, 30, 60,
+     {{'d', 0.9, 0, 20, {"Alive"}, L},
+      {'c', 30, 0, 0, {}, L},
+      {'c', 0.1, 0, 0, {"Warning"}, W}}},
+    // A step of the wall clock (NTP, date, a resumed VM) neither raises a timeout
+    // nor delays one: silence is the time that really passed.
+    {"wall clock set an hour forward between datagrams", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'s', 3600, 0, 0, {}, L},
+      {'c', 0, 0, 0, {}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'c', 30, 0, 0, {}, L},
+      {'c', 1, 0, 0, {"Warning"}, W},
+      {'c', 29, 0, 0, {}, W},
+      {'c', 1, 0, 0, {"Dead"}, D}}},
+    {"wall clock set an hour back between datagrams", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'s', -3600, 0, 0, {}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'c', 30, 0, 0, {}, L},
+      {'c', 1, 0, 0, {"Warning"}, W},
+      {'c', 29, 0, 0, {}, W},
+      {'c', 1, 0, 0, {"Dead"}, D}}},
+    {"wall clock set an hour forward between checks", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'c', 10, 0, 0, {}, L},
+      {'s', 3600, 0, 0, {}, L},
+      {'c', 0, 0, 0, {}, L},
+      {'c', 20, 0, 0, {}, L},
+      {'c', 1, 0, 0, {"Warning"}, W},
+      {'s', 3600, 0, 0, {}, W},
+      {'c', 29, 0, 0, {}, W},
+      {'c', 1, 0, 0, {"Dead"}, D}}},
+    {"wall clock set an hour back between checks", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'d', 1, 0, 20, {}, L},
+      {'c', 10, 0, 0, {}, L},
+      {'s', -3600, 0, 0, {}, L},
+      {'c', 21, 0, 0, {"Warning"}, W},
+      {'s', -3600, 0, 0, {}, W},
+      {'c', 30, 0, 0, {"Dead"}, D},
+      {'d', 1, 0, 20, {"Alive"}, L}}},
+    {"wall clock set back while dead: the next datagram revives", 0, 30, 60,
+     {{'d', 1, 0, 20, {"Alive"}, L},
+      {'c', 61, 0, 0, {"Dead"}, D},
+      {'s', -3600, 0, 0, {}, D},
+      {'d', 1, 0, 20, {"Alive"}, L},
+      {'c', 31, 0, 0, {"Warning"}, W}}},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
@@ -140,11 +190,15 @@ TEST_P(PingerScenarioTest, RaisesTheExpectedEvents)
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
         const Step& step = scenario.steps[i];
         SCOPED_TRACE(std::string(scenario.name) + ", step " + std::to_string(i));
-        seams.clock.Advance(step.advance);
-        if (step.kind == 'd')
-            pinger.Update(static_cast<char>(step.dx), step.acp, 2);
-        else
-            pinger.Update();
+        if (step.kind == 's') {
+            seams.clock.StepWall(step.advance);
+        } else {
+            seams.clock.Advance(step.advance);
+            if (step.kind == 'd')
+                pinger.Update(static_cast<char>(step.dx), step.acp, 2);
+            else
+                pinger.Update();
+        }
         EXPECT_EQ(Join(step.events), Join(seams.runner.TakeEvents()));
         EXPECT_EQ(step.status, pinger.GetStatus());
         EXPECT_EQ(kStatusNames[step.status], pinger.GetStatusName());
@@ -254,6 +308,24 @@ TEST_F(PingerTest, RevivalRestartsTheAverage)
     pinger.Update(0, 20, 2);
     EXPECT_EQ(0.0, pinger.GetAvrgUpdateTime());
     EXPECT_EQ(0, pinger.GetLastUpdateTime());
+}
+
+TEST_F(PingerTest, WallClockStepsMoveTheDateButNotTheInterval)
+{
+    // Datagrams 2 s apart, the wall clock stepped by an hour before some of them.
+    static const struct {
+        double step;
+        double avrg;  // mean interval after the datagram
+    } kCases[] = {{0, 0.0}, {0, 2.0}, {3600, 2.0}, {-3600, 2.0}, {-3600, 2.0}, {0.5, 2.0}};
+    PINGER pinger(MakeParams("10.0.0.7"), 0);
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        SCOPED_TRACE("datagram " + std::to_string(i) + ", step " + std::to_string(kCases[i].step));
+        seams.clock.StepWall(kCases[i].step);
+        seams.clock.Advance(2);
+        pinger.Update(0, 20, 2);
+        EXPECT_DOUBLE_EQ(kCases[i].avrg, pinger.GetAvrgUpdateTime());
+        EXPECT_EQ(i == 0 ? 0 : seams.clock.GetTime(), pinger.GetLastUpdateTime());
+    }
 }
 
 // ---------------------------------------------------------------------------

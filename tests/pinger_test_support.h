@@ -14,23 +14,38 @@
 #include "pinger_clock.h"
 #include "pinger_params.h"
 
+// Two clocks driven by hand: the wall clock, which tests may step like NTP or `date`
+// would, and the monotonic clock, which only real time moves.
 class FakeClock : public PINGER_CLOCK {
 public:
-    timeval GetTimeOfDay() const override
-    {
-        timeval tv{};
-        tv.tv_sec = static_cast<time_t>(micros / 1000000);
-        tv.tv_usec = static_cast<suseconds_t>(micros % 1000000);
-        return tv;
-    }
-    time_t GetTime() const override { return static_cast<time_t>(micros / 1000000); }
+    timeval GetTimeOfDay() const override { return ToTimeval(wallMicros); }
+    timeval GetMonotonic() const override { return ToTimeval(monotonicMicros); }
+    // The wall-clock time in whole seconds.
+    time_t GetTime() const { return static_cast<time_t>(wallMicros / 1000000); }
 
-    void AdvanceMicros(int64_t us) { micros += us; }
-    void Advance(double seconds) { micros += static_cast<int64_t>(seconds * 1e6); }
-    void SetMicros(int64_t us) { micros = us; }
+    // Real time passes: both clocks move.
+    void AdvanceMicros(int64_t us)
+    {
+        wallMicros += us;
+        monotonicMicros += us;
+    }
+    void Advance(double seconds) { AdvanceMicros(static_cast<int64_t>(seconds * 1e6)); }
+    // Real time passes until the wall clock reads `us` (not before its current time).
+    void SetMicros(int64_t us) { AdvanceMicros(us - wallMicros); }
+    // The wall clock is set forward (or back, for negative `seconds`); no time passes.
+    void StepWall(double seconds) { wallMicros += static_cast<int64_t>(seconds * 1e6); }
 
 private:
-    int64_t micros = int64_t{1700000000} * 1000000;
+    static timeval ToTimeval(int64_t us)
+    {
+        timeval tv{};
+        tv.tv_sec = static_cast<time_t>(us / 1000000);
+        tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+        return tv;
+    }
+
+    int64_t wallMicros = int64_t{1700000000} * 1000000;
+    int64_t monotonicMicros = int64_t{86400} * 1000000;
 };
 
 class RecordingRunner : public SCRIPT_RUNNER {
