@@ -24,6 +24,11 @@ const char* const firmware_version_text = "Korvelin v.2.03 /Linux x32";
 
 int init_korvelin_snmp(const std::vector<PINGER>& pingers, pthread_mutex_t* mutex) {
     snmp_pingers_mutex = mutex;
+    // A master agent would also open the SMUX peer port, TCP 199 on every address, which
+    // nobody configures here and which a system agent on the same host needs. Leaving the
+    // module out keeps the agent to the transports its configuration names.
+    char no_smux[] = "-smux";
+    add_to_init_list(no_smux);
     init_agent(snmp_app_name);
     snmp_enable_stderrlog();
     init_snmp(snmp_app_name);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +35,18 @@ bool MakeAddress(const std::string& ip, uint16_t port, sockaddr_in* addr, std::s
   return true;
 }
 
-// The inode of the first socket bound to `port` in a /proc/net/udp{,6} table, or "".
-std::string InodeOfPort(const std::string& table, uint16_t port) {
-  std::istringstream in(table);
+// One socket of a /proc/net/{tcp,udp}{,6} table.
+struct ProcNetSocket {
+  std::string address;  // local address in hex
+  unsigned long port;
+  std::string state;  // in hex
+  std::string inode;
+};
+
+// The sockets of one such table.
+std::vector<ProcNetSocket> ReadProcNet(const std::string& path) {
+  std::vector<ProcNetSocket> sockets;
+  std::istringstream in(ReadFile(path));
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
@@ -50,8 +60,16 @@ std::string InodeOfPort(const std::string& table, uint16_t port) {
     }
     std::string::size_type colon = local.rfind(':');
     if (colon == std::string::npos) continue;
-    if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port) return inode;
+    sockets.push_back({local.substr(0, colon), std::strtoul(local.c_str() + colon + 1, nullptr, 16),
+                       state, inode});
   }
+  return sockets;
+}
+
+// The inode of the first socket bound to `port` in a /proc/net/udp{,6} table, or "".
+std::string InodeOfPort(const std::string& path, uint16_t port) {
+  for (const ProcNetSocket& socket : ReadProcNet(path))
+    if (socket.port == port) return socket.inode;
   return std::string();
 }
 
@@ -142,10 +160,33 @@ bool SendDatagram(const std::string& source_ip, uint16_t port, const std::string
 }
 
 std::string UdpPortInode(uint16_t port) {
-  std::string inode = InodeOfPort(ReadFile("/proc/net/udp"), port);
-  return inode.empty() ? InodeOfPort(ReadFile("/proc/net/udp6"), port) : inode;
+  std::string inode = InodeOfPort("/proc/net/udp", port);
+  return inode.empty() ? InodeOfPort("/proc/net/udp6", port) : inode;
 }
 
 bool IsUdpPortBound(uint16_t port) { return !UdpPortInode(port).empty(); }
+
+std::vector<std::string> InetSockets() {
+  std::vector<std::string> texts;
+  for (const char* protocol : {"tcp", "tcp6", "udp", "udp6"}) {
+    const bool tcp = protocol[0] == 't';
+    for (const ProcNetSocket& socket : ReadProcNet(std::string("/proc/net/") + protocol)) {
+      std::string address = "[" + socket.address + "]";
+      if (socket.address.size() == 8) {
+        // The 32 bits as they lie in memory, printed as a host-order number.
+        in_addr a{};
+        a.s_addr = static_cast<in_addr_t>(std::strtoul(socket.address.c_str(), nullptr, 16));
+        char dotted[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+        address = dotted;
+      }
+      std::string text = std::string(protocol) + " " + address + ":" + std::to_string(socket.port);
+      if (tcp) text += socket.state == "0A" ? " LISTEN" : " state " + socket.state;
+      texts.push_back(text);
+    }
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
 
 }  // namespace e2e

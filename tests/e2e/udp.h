@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -58,6 +59,12 @@ std::string UdpPortInode(uint16_t port);
 // True when UdpPortInode finds a socket: lets a test wait until a daemon is
 // listening.
 bool IsUdpPortBound(uint16_t port);
+
+// Every TCP and UDP socket of this network namespace (/proc/net/{tcp,udp}{,6}), sorted,
+// one text each: the protocol, the local address and port, and for TCP its state, e.g.
+// "udp 127.0.0.1:161", "tcp 0.0.0.0:199 LISTEN", "tcp6 [00000000...]:80 state 01"
+// (IPv6 addresses as the kernel prints them).
+std::vector<std::string> InetSockets();
 
 }  // namespace e2e
 

@@ -4,7 +4,14 @@
 // persistent directory (SNMP_PERSISTENT_DIR); so do the tools.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <chrono>
 #include <cstdint>
@@ -90,6 +97,23 @@ std::vector<PingerConf> Pingers(std::initializer_list<const char*> ips) {
         pingers.back().ip = ip;
     }
     return pingers;
+}
+
+// A TCP socket listening on every address at `port`, as a system agent opens one; -1 after
+// a failure, with the reason in *error.
+int ListenTcp(uint16_t port, std::string* error) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(port);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd, 5) != 0) {
+        *error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 class SnmpAgentTest : public e2e::Test {
@@ -421,6 +445,40 @@ TEST_F(SnmpAgentTest, TakenPortIsLoggedAndTheDaemonRunsOn) {
         return dir().Read("events").find("Alive 127.0.0.2") != std::string::npos;
     })) << daemon->Stderr();
     EXPECT_TRUE(daemon->IsRunning()) << daemon->Describe();
+}
+
+TEST_F(SnmpAgentTest, OpensOnlyTheConfiguredTransports) {
+    // The agent listens where its configuration says (by default UDP 161 on every address)
+    // and nowhere else, so a system agent on the same host can still take its TCP port 199.
+    WriteFiles(Pingers({"127.0.0.2"}));
+    mkdir(dir().Path("snmp-default").c_str(), 0755);
+    dir().Write("snmp-default/korvelin.conf", "rocommunity public 127.0.0.1\n[snmp] mibs :\n");
+    const struct {
+        const char* conf_dir;
+        std::vector<std::string> sockets;  // sorted
+    } cases[] = {
+        {"snmp", {"udp 0.0.0.0:4000", "udp 127.0.0.1:161"}},
+        {"snmp-default", {"udp 0.0.0.0:161", "udp 0.0.0.0:4000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf_dir);
+        e2e::Process* daemon = StartDaemon(dir().Path(c.conf_dir));
+        ASSERT_TRUE(daemon);
+        // An answer means that the agent's start-up is over.
+        ASSERT_EQ(1, Number(kBase + ".2.0")) << daemon->Stderr();
+        EXPECT_EQ(c.sockets, e2e::InetSockets());
+
+        std::string error;
+        const int system_agent = ListenTcp(199, &error);
+        EXPECT_LE(0, system_agent) << "TCP port 199: " << error;
+        if (system_agent >= 0) close(system_agent);
+        EXPECT_EQ(1, Number(kBase + ".2.0"));
+
+        ASSERT_TRUE(daemon->Signal(SIGTERM));
+        ASSERT_TRUE(daemon->WaitExit(e2e::kDefaultTimeout)) << daemon->Describe();
+        EXPECT_EQ(0, daemon->exit_code()) << daemon->Describe();
+        daemons_.pop_back();
+    }
 }
 
 TEST_F(SnmpAgentTest, GetWaitsForTheReceiveLoopAndReadsTheNewState) {
