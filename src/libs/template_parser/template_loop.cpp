@@ -113,9 +113,8 @@ template_loop::~template_loop() {
 parse_result template_loop::parse_block(std::string::const_iterator begin, std::string::const_iterator end) {
     delete body;
     body = nullptr;
-    body = new template_text(fnFactory, line, column, tabWidth, reservedFlag, strict, loopContextVars, globalVars);
-    body->includeDirs = *includeDirs;
-    body->set_parse_scope(scope);
+    body = template_text::new_nested(fnFactory, line, column, tabWidth, reservedFlag, strict, loopContextVars,
+                                     globalVars, *includeDirs, scope);
     return body->parse_block(begin, end);
 }
 

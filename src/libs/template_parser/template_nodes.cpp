@@ -58,20 +58,6 @@ const std::string& template_var::output(bool&) {
 
 // template_if
 
-namespace {
-
-template_text* new_part(udf_fn_factory* factory, int line, int column, int tabWidth, bool reservedFlag, bool strict,
-                        bool loopContextVars, bool globalVars, const std::vector<std::string>* includeDirs,
-                        const parse_scope& scope) {
-    template_text* part =
-        new template_text(factory, line, column, tabWidth, reservedFlag, strict, loopContextVars, globalVars);
-    if (includeDirs != nullptr) part->includeDirs = *includeDirs;
-    part->set_parse_scope(scope);
-    return part;
-}
-
-}  // namespace
-
 template_if::template_if(udf_fn_factory* factory, int line_, int column_, int tabWidth_, bool reservedFlag_,
                          bool strict_, bool loopContextVars_, bool globalVars_, bool isIf_,
                          const std::vector<std::string>& includeDirs_, loader_base* loader, const parse_scope& scope_)
@@ -98,12 +84,12 @@ parse_result template_if::parse_block(std::string::const_iterator begin, std::st
     thenPart = nullptr;
     delete elsePart;
     elsePart = nullptr;
-    thenPart = new_part(fnFactory, line, column, tabWidth, reservedFlag, strict, loopContextVars, globalVars,
-                        includeDirs, scope);
+    thenPart = template_text::new_nested(fnFactory, line, column, tabWidth, reservedFlag, strict, loopContextVars,
+                                         globalVars, *includeDirs, scope);
     const parse_result r = thenPart->parse_block(begin, end);
     if (r.token != TMPL_ELSE) return r;
-    elsePart = new_part(fnFactory, r.line, r.column, tabWidth, reservedFlag, strict, loopContextVars, globalVars,
-                        includeDirs, scope);
+    elsePart = template_text::new_nested(fnFactory, r.line, r.column, tabWidth, reservedFlag, strict,
+                                         loopContextVars, globalVars, *includeDirs, scope);
     return elsePart->parse_block(r.position, end);
 }
 
@@ -152,10 +138,9 @@ const std::string& template_udf::output(bool&) {
 template_include::template_include(udf_fn_factory* factory, int tabWidth, bool reservedFlag, bool strict,
                                    bool loopContextVars, bool globalVars, const std::vector<std::string>& includeDirs,
                                    loader_base* loader, const parse_scope& scope)
-    : text(new template_text(factory, 1, 1, tabWidth, reservedFlag, strict, loopContextVars, globalVars)) {
-    text->includeDirs = includeDirs;
+    : text(template_text::new_nested(factory, 1, 1, tabWidth, reservedFlag, strict, loopContextVars, globalVars,
+                                     includeDirs, scope)) {
     text->fileOpener = loader;
-    text->set_parse_scope(scope);
 }
 
 template_include::~template_include() {

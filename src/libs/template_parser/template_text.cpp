@@ -32,6 +32,16 @@ template_text::template_text(udf_fn_factory* factory, int line_, int column_, in
     ownFactory = true;
 }
 
+template_text* template_text::new_nested(udf_fn_factory* factory, int line, int column, int tabWidth,
+                                         bool reservedFlag, bool strict, bool loopContextVars, bool globalVars,
+                                         const std::vector<std::string>& includeDirs, const parse_scope& scope) {
+    template_text* text =
+        new template_text(factory, line, column, tabWidth, reservedFlag, strict, loopContextVars, globalVars);
+    text->includeDirs = includeDirs;
+    text->scope = scope;
+    return text;
+}
+
 template_text::~template_text() {
     clear_template();
     if (ownFactory) {

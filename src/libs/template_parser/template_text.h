@@ -86,9 +86,13 @@ public:
     // result stay.
     void clear_template();
 
-    // Used by the nodes that own nested texts: where this text sits in the
-    // template being parsed.
-    void set_parse_scope(const parse_scope& s) { scope = s; }
+    // Used by the nodes that own nested texts: a nested block list (a part of a
+    // conditional, a loop body, an included file) starting at `line` and `column`,
+    // placed at `scope` in the template being parsed, with a copy of the include
+    // directories and no loader.
+    static template_text* new_nested(udf_fn_factory* factory, int line, int column, int tabWidth, bool reservedFlag,
+                                     bool strict, bool loopContextVars, bool globalVars,
+                                     const std::vector<std::string>& includeDirs, const parse_scope& scope);
 
     // Appends a text block holding `text`, then empties `text`.
     void insert_text_block(std::string& text);
