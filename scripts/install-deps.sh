@@ -4,7 +4,7 @@
 set -eu
 
 packages="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-libsnmp-dev snmp iproute2 util-linux procps"
+libsnmp-dev snmp iproute2 util-linux procps clang libclang-rt-14-dev"
 
 missing=""
 for p in $packages; do

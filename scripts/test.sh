@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds korvelin and runs every test: the whole suite in a normal build, the unit
 # tests again under AddressSanitizer/UBSan, and the end-to-end tests and the unit
-# tests that run threads under ThreadSanitizer. Any failing test or sanitizer
-# report fails the run.
+# tests that run threads under ThreadSanitizer; then each libFuzzer target on its
+# seed corpus and for a few seconds more. Any failing test, sanitizer report or
+# fuzzer finding fails the run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -35,3 +36,6 @@ echo "== ThreadSanitizer build: end-to-end and threaded tests"
 build build-tsan -DKORVELIN_SANITIZE=thread -DKORVELIN_BUILD_BENCHMARKS=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     runtests build-tsan -L 'e2e|threads'
+
+echo "== libFuzzer targets: seed corpus and 10 s of fuzzing each"
+./scripts/fuzz.sh 10
