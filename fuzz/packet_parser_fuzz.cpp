@@ -30,7 +30,7 @@ public:
         tv.tv_sec = seconds;
         return tv;
     }
-    time_t GetTime() const override { return seconds; }
+    timeval GetMonotonic() const override { return GetTimeOfDay(); }
     time_t seconds = 1700000000;
 };
 
