@@ -74,6 +74,17 @@ private:
     std::string out;
 };
 
+class Count : public udf_fn {
+public:
+    int accept_params() override { return ONE_PARAM; }
+    void handler() override { out = std::to_string(++calls); }
+    const std::string& result() override { return out; }
+
+private:
+    int calls = 0;
+    std::string out;
+};
+
 // Reads entries into `hash` up to the end, a '|' or a ']'.
 void ReadHash(const std::string& spec, std::size_t& i, param_data* hash) {
     while (i < spec.size() && spec[i] != '|' && spec[i] != ']') {
@@ -111,6 +122,7 @@ TestFunctions::TestFunctions() : factory(new template_parser_ns::udf_fn_factory)
     factory->install_udf_fn("TRIPLE", new Triple);
     factory->install_udf_fn("JOIN", new Join);
     factory->install_udf_fn("BAD", new Bad);
+    factory->install_udf_fn("COUNT", new Count);
 }
 
 TestFunctions::~TestFunctions() {

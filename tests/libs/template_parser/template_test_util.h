@@ -18,7 +18,8 @@ std::unique_ptr<template_parser_ns::param_data> Data(const std::string& spec);
 
 // A registry of functions that show how they were called: "ECHO" (one argument,
 // given back as it is), "PAIR" (two: "a+b"), "TRIPLE" (three: "a+b+c"), "JOIN"
-// (any number: joined with '|' in brackets) and "BAD" (an arity code of 7).
+// (any number: joined with '|' in brackets), "BAD" (an arity code of 7) and
+// "COUNT" (the number of its calls so far).
 // Its destructor deletes them.
 class TestFunctions {
 public:
