@@ -141,6 +141,8 @@ std::string Render(const std::string& tmpl, const std::string& data, const Optio
     std::unique_ptr<param_data> root = Data(data);
     template_text t(options.factory, 1, 1, options.tabWidth, false, options.strict, options.loopContextVars,
                     options.globalVars);
+    t.set_include_dir(options.includeDirs);
+    if (options.loader != nullptr) t.set_file_opener(options.loader);
     try {
         t.parse(tmpl);
         t.param(root.get());

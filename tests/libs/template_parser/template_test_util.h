@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "param_data.h"
+#include "loader_base.h"
 #include "udf_fn_factory.h"
 
 namespace template_test {
@@ -37,6 +39,8 @@ struct Options {
     bool loopContextVars = false;
     bool globalVars = false;
     int tabWidth = 9;
+    std::vector<std::string> includeDirs;
+    template_parser_ns::loader_base* loader = nullptr;  // null: the engine's own
 };
 
 // Parses `tmpl`, binds it to Data(data) and renders it; a std::logic_error from any
