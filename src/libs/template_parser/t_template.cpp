@@ -41,6 +41,10 @@ parse_result t_template::parse_block(std::string::const_iterator, std::string::c
 
 t_template::~t_template() {}
 
+void t_template::append_output(std::string& out, bool& brk) {
+    out += output(brk);
+}
+
 namespace {
 
 // The text of one argument: a constant as written; a variable's VAL text from the

@@ -87,6 +87,10 @@ public:
     // same object or its destruction. `brk` carries a fired TMPL_BREAK outward.
     virtual const std::string& output(bool& brk) = 0;
     virtual ~t_template();
+    // Renders the object as output() does, appending the text to `out` instead
+    // of the object's own string, so that a whole template is built in one
+    // string. The base version appends output(brk).
+    virtual void append_output(std::string& out, bool& brk);
 
     // Calls ref.fn with the arguments of ref.params resolved in `data` (a HASH; with
     // `globalVars`, a variable missing there is looked up in `global`) and returns a

@@ -126,17 +126,22 @@ bool template_loop::param(param_data* d, param_data* global) {
 
 const std::string& template_loop::output(bool& brk) {
     result.clear();
-    if (rows == nullptr || globalData == nullptr || body == nullptr) return result;
+    append_output(result, brk);
+    return result;
+}
+
+void template_loop::append_output(std::string& out, bool& brk) {
+    if (rows == nullptr || globalData == nullptr || body == nullptr) return;
     param_data::array_type& array = rows->array();
     const std::size_t n = array.size();
 
     if (!loopContextVars) {
         for (param_data* row : array) {
             body->param(row, globalData);
-            result += body->output(brk);
+            body->append_output(out, brk);
         }
         brk = false;
-        return result;
+        return;
     }
 
     // Four value nodes serve every row: position (a single row binds it as both
@@ -165,10 +170,9 @@ const std::string& template_loop::output(bool& brk) {
         vars.bind(COUNTER, counter.get());
 
         body->param(row, globalData);
-        result += body->output(brk);
+        body->append_output(out, brk);
     }
     brk = false;
-    return result;
 }
 
 }  // namespace template_parser_ns

@@ -23,37 +23,43 @@ bool template_var::param(param_data* d, param_data*) {
     return true;
 }
 
-const std::string& template_var::output(bool&) {
-    if (fn != nullptr && !value.empty()) {
-        // The value is handed in the way the function takes its arguments, as a
-        // call through TMPL_UDF would, so a function of any arity gets this value
-        // and not arguments left from an earlier call.
-        switch (fn->accept_params()) {
-        case udf_fn::ONE_PARAM:
-            fn->param(value);
-            break;
-        case udf_fn::TWO_PARAMS:
-            fn->param(value, std::string());
-            break;
-        case udf_fn::THREE_PARAMS:
-            fn->param(value, std::string(), std::string());
-            break;
-        case udf_fn::ANY_PARAMS: {
-            std::vector<std::string> args(1, value);
-            fn->param(args);
-            break;
-        }
-        default:
-            value.clear();
-            throw std::logic_error("Function can accept ONLY 1, 2, 3 or > 3 paramaters.");
-        }
-        fn->handler();
-        result = fn->result();
-    } else {
-        result.swap(value);
+const std::string& template_var::output(bool& brk) {
+    result.clear();
+    append_output(result, brk);
+    return result;
+}
+
+void template_var::append_output(std::string& out, bool&) {
+    if (fn == nullptr || value.empty()) {
+        out += value;
+        value.clear();
+        return;
+    }
+    // The value is handed in the way the function takes its arguments, as a call
+    // through TMPL_UDF would, so a function of any arity gets this value and not
+    // arguments left from an earlier call.
+    switch (fn->accept_params()) {
+    case udf_fn::ONE_PARAM:
+        fn->param(value);
+        break;
+    case udf_fn::TWO_PARAMS:
+        fn->param(value, std::string());
+        break;
+    case udf_fn::THREE_PARAMS:
+        fn->param(value, std::string(), std::string());
+        break;
+    case udf_fn::ANY_PARAMS: {
+        std::vector<std::string> args(1, value);
+        fn->param(args);
+        break;
+    }
+    default:
+        value.clear();
+        throw std::logic_error("Function can accept ONLY 1, 2, 3 or > 3 paramaters.");
     }
     value.clear();
-    return result;
+    fn->handler();
+    out += fn->result();
 }
 
 // template_if
@@ -101,12 +107,16 @@ bool template_if::param(param_data* d, param_data* global) {
 
 const std::string& template_if::output(bool& brk) {
     result.clear();
-    if (data == nullptr || globalData == nullptr) return result;
-    template_text* part = condition ? thenPart : elsePart;
-    if (part == nullptr) return result;
-    part->param(data, globalData);
-    result = part->output(brk);
+    append_output(result, brk);
     return result;
+}
+
+void template_if::append_output(std::string& out, bool& brk) {
+    if (data == nullptr || globalData == nullptr) return;
+    template_text* part = condition ? thenPart : elsePart;
+    if (part == nullptr) return;
+    part->param(data, globalData);
+    part->append_output(out, brk);
 }
 
 // template_udf
@@ -158,6 +168,10 @@ bool template_include::param(param_data* d, param_data* global) {
 
 const std::string& template_include::output(bool& brk) {
     return text->output(brk);
+}
+
+void template_include::append_output(std::string& out, bool& brk) {
+    text->append_output(out, brk);
 }
 
 // template_declare

@@ -31,6 +31,7 @@ public:
     // The value (through the function when there is one and the value is not
     // empty); then forgets the value until the next bind.
     const std::string& output(bool& brk) override;
+    void append_output(std::string& out, bool& brk) override;
 
     std::string value;
     std::string result;
@@ -51,6 +52,7 @@ public:
     parse_result parse_block(std::string::const_iterator begin, std::string::const_iterator end) override;
     bool param(param_data* data, param_data* global) override;
     const std::string& output(bool& brk) override;
+    void append_output(std::string& out, bool& brk) override;
     void additional_param(const bool& value) { condition = value; }
 
     template_text* thenPart = nullptr;
@@ -92,6 +94,7 @@ public:
     // before the loop. A break in a row ends that row only: `brk` is false after
     // the loop.
     const std::string& output(bool& brk) override;
+    void append_output(std::string& out, bool& brk) override;
 
     template_text* body = nullptr;
     param_data* rows = nullptr;
@@ -143,6 +146,7 @@ public:
     // Binds the file's text when both are non-null; always true.
     bool param(param_data* data, param_data* global) override;
     const std::string& output(bool& brk) override;
+    void append_output(std::string& out, bool& brk) override;
 
     template_text* text;
 };

@@ -163,16 +163,20 @@ bool template_text::param(param_data* d, param_data* global) {
 
 const std::string& template_text::output(bool& brk) {
     result.clear();
+    append_output(result, brk);
+    return result;
+}
+
+void template_text::append_output(std::string& out, bool& brk) {
     brk = false;
     for (stack_ref& block : blocks) {
         if (block.node == nullptr) {
-            result += block.text;
+            out += block.text;
             continue;
         }
-        result += block.node->output(brk);
+        block.node->append_output(out, brk);
         if (brk) break;
     }
-    return result;
 }
 
 }  // namespace template_parser_ns

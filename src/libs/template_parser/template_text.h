@@ -80,6 +80,7 @@ public:
     // Renders the block list; `brk` is false at the start and true when a fired
     // TMPL_BREAK stopped the list. The reference stays valid until the next output.
     const std::string& output(bool& brk) override;
+    void append_output(std::string& out, bool& brk) override;
 
     udf_fn_factory* get_fn_factory() { return fnFactory; }
     // Deletes every node and block; factory, loader, include directories and
