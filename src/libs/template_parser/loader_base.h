@@ -16,10 +16,11 @@ public:
     loader_base(const loader_base&) = delete;
     loader_base& operator=(const loader_base&) = delete;
 
-    // Replaces data with the file's bytes, read in 16384-byte chunks; a NUL byte
-    // cuts off the rest of its chunk. Errors (std::logic_error):
-    // "Cannot open file '<name>' for reading." and "Cannot read file '<name>'."
-    // (data then holds nothing of the file).
+    // Replaces data with the bytes of the regular file `name`, read in 16384-byte
+    // chunks; a NUL byte cuts off the rest of its chunk. Errors (std::logic_error):
+    // "Cannot open file '<name>' for reading."; "Cannot read file '<name>'." for a
+    // read error or a file that is not a regular one (a directory, a FIFO, a
+    // device), which is not waited for. data then holds nothing of the file.
     virtual void load_file(const std::string& name);
 
     // The address of the loaded text; valid as long as the loader. The next

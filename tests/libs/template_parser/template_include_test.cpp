@@ -51,6 +51,7 @@ protected:
         dir.Write("de/x", "DE");
         dir.Write("b/x", "BX");
         dir.Write("d/sub/keep", "");
+        EXPECT_EQ(mkfifo(dir.Path("d/fifo").c_str(), 0600), 0);
     }
 
     e2e::TempDir dir;
@@ -83,6 +84,7 @@ TEST_F(TemplateInclude, PathsBelowTheIncludeDirectories) {
         {Include("x"), {dir.Path("a"), dir.Path("b")}, "error: Cannot open file '" + dir.Path("a") + "/x' for reading."},
         {Include("x"), {}, "error: File: '' not in IncludePath at line 1 column 19."},
         {Include("sub"), {d}, "error: Cannot read file '" + d + "/sub'."},
+        {Include("fifo"), {d}, "error: Cannot read file '" + d + "/fifo'."},
         {"1\n\t" + Include("x") + "<TMPL_INCLUDE>", {d}, "error: Need at least one parameter at line 2 column 42"},
     };
     for (const auto& c : cases) EXPECT_EQ(RenderWithDirs(c.tmpl, c.dirs), c.expected) << "template: " << c.tmpl;
