@@ -2,6 +2,7 @@
 #ifndef KORVELIN_TEMPLATE_PARSER_LOADER_BASE_H
 #define KORVELIN_TEMPLATE_PARSER_LOADER_BASE_H
 
+#include <cstddef>
 #include <string>
 
 namespace template_parser_ns {
@@ -27,7 +28,7 @@ public:
     // load_file replaces the text.
     virtual std::string* get_data() { return &data; }
 
-    static const std::size_t kChunkSize = 16384;
+    static constexpr std::size_t kChunkSize = 16384;
 
 protected:
     std::string data;

@@ -34,9 +34,9 @@ class udf_fn_factory;
 
 class template_text : public t_template {
 public:
-    static const int kMaxNestingDepth = 200;
-    static const int kMaxIncludeDepth = 32;
-    static const unsigned kMaxIncludes = 1000;
+    static constexpr int kMaxNestingDepth = 200;
+    static constexpr int kMaxIncludeDepth = 32;
+    static constexpr unsigned kMaxIncludes = 1000;
 
     // A null factory makes the object create its own registry holding the standard
     // functions (deleted with the object); a given factory stays the caller's.
