@@ -3,6 +3,7 @@
 std::vector<PINGER> pingers;
 pthread_mutex_t pingersMutex;
 std::atomic<int> nonstop{1};
+HTMLER htmler;
 int writerTickCount = 0;
 int alarmCallCount = 0;
 

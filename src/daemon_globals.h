@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "htmler.h"
 #include "pinger.h"
 
 // Process-wide objects shared by the receive loop, the writer thread and the
@@ -25,6 +26,10 @@ extern pthread_mutex_t pingersMutex;
 // thread and the SNMP thread loop while it is non-zero; only CatchTerm
 // clears it.
 extern std::atomic<int> nonstop;
+
+// The one status page writer: configured and first used by main before any
+// other thread exists, then used with pingersMutex held.
+extern HTMLER htmler;
 
 // Turns made by html_writer_loop; touched only by the writer thread.
 extern int writerTickCount;

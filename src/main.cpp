@@ -83,10 +83,13 @@ int main(int argc, char** argv)
     if (StartShutdownWatcher() < 0)
         return 255;
 
-    // Status page: configure htmler (SetHTMLUpdatePeriod, SetHTMLEncoding,
-    // SetFileName, SetTplFileName from settings) and write the first page
-    // with htmler.WriteHtml(pingers), without the mutex: no other thread
-    // touches pingers yet.
+    // The first page needs no lock: no other thread touches pingers yet. A
+    // failed write is tried again on the writer's next turn.
+    htmler.SetHTMLUpdatePeriod(settings.GetUpdateWebPagePeriod());
+    htmler.SetHTMLEncoding(settings.GetHTMLEncoding());
+    htmler.SetFileName(settings.GetOutputFileName());
+    htmler.SetTplFileName(settings.GetTplFileName());
+    htmler.WriteHtml(pingers);
 
     // The SNMP agent and its thread; the daemon runs on without them.
     init_korvelin_snmp(pingers, &pingersMutex);

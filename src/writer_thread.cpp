@@ -36,8 +36,8 @@ void* html_writer_loop(void*)
         writerTickCount = NextCount(writerTickCount);
         if (writerTickCount % 7 == 0) {
             const MUTEX_LOCK lock(&pingersMutex);
-            // Status page: htmler.WriteHtml(pingers) goes here, before the
-            // timeout checks, once the page writer exists.
+            // The page shows the state before this turn's timeout checks.
+            htmler.WriteHtml(pingers);
             CheckTimeouts();
         }
         usleep(100000);
@@ -49,9 +49,7 @@ void CatchAlarm(int)
 {
     const MUTEX_LOCK lock(&pingersMutex);
     alarmCallCount = NextCount(alarmCallCount);
-    if (alarmCallCount % 5 == 0) {
-        // Status page: htmler.WriteHtml(pingers) goes here once the page
-        // writer exists.
-    }
+    if (alarmCallCount % 5 == 0)
+        htmler.WriteHtml(pingers);
     CheckTimeouts();
 }
