@@ -180,12 +180,27 @@ protected:
         ASSERT_EQ(InitPingersMutex(), 0);
         nonstop.store(1);
         pingers.clear();
+        // The loops write the status page: keep it in the test's directory.
+        dir.Write("page.tpl", "<TMPL_LOOP PING_INFO><TMPL_VAR PingerStatus> </TMPL_LOOP>|");
+        htmler.SetTplFileName(dir.Path("page.tpl"));
+        htmler.SetFileName(dir.Path("page.html"));
     }
     void TearDown() override
     {
         nonstop.store(1);
         pingers.clear();
+        htmler.SetTplFileName("");
+        htmler.SetFileName("");
     }
+
+    // The rendered part of the page, before the footer.
+    std::string Page() const
+    {
+        const std::string page = dir.Read("page.html");
+        return page.substr(0, page.find('|'));
+    }
+
+    TempDir dir;
 
     // The recorded event names, read under the mutex the loops hold while
     // they run scripts.
@@ -268,6 +283,8 @@ TEST_F(DaemonLoopTest, WriterLoopChecksTimeoutsOnEverySeventhTurn)
     writer.join();
 
     EXPECT_EQ(events, std::vector<std::string>{"Warning"});
+    // The page was written before this turn's timeout checks.
+    EXPECT_EQ(Page(), "Live ");
     // Six 100 ms sleeps come before the first check.
     EXPECT_GE(elapsed, std::chrono::milliseconds(550));
     EXPECT_GE(writerTickCount - ticksBefore, 7);
@@ -292,6 +309,27 @@ TEST_F(DaemonLoopTest, CatchAlarmCountsAndChecksTimeouts)
     EXPECT_EQ(Events(), (std::vector<std::string>{"Dead", "Dead"}));
     EXPECT_EQ(pingers[0].GetStatus(), PINGER::STATUS_DEAD);
     EXPECT_EQ(pingers[1].GetStatus(), PINGER::STATUS_DEAD);
+}
+
+TEST_F(DaemonLoopTest, CatchAlarmWritesThePageOnEveryFifthCall)
+{
+    pingers.push_back(PINGER(MakeParams("10.0.0.1"), 0));
+    pingers[0].Update(0, 36, 1);
+    Events();
+    seams.clock.Advance(61);
+
+    alarmCallCount = 0;
+    for (int call = 1; call <= 4; ++call) {
+        CatchAlarm(SIGALRM);
+        EXPECT_FALSE(e2e::FileExists(dir.Path("page.html"))) << "call " << call;
+    }
+    EXPECT_EQ(Events(), std::vector<std::string>{"Dead"});
+    pingers[0].Update(0, 36, 1);
+    seams.clock.Advance(61);
+    CatchAlarm(SIGALRM);
+    // Written before this call's timeout checks.
+    EXPECT_EQ(Page(), "Live ");
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Alive", "Dead"}));
 }
 
 TEST_F(DaemonLoopTest, TurnCountersWrapInsteadOfOverflowing)

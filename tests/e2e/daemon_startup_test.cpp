@@ -88,7 +88,7 @@ TEST_F(StartupTest, PageInAFolderWithoutWritePermissionStopsTheStart) {
   }
 }
 
-TEST_F(StartupTest, ReadsTheDefaultConfigurationAndEmptiesThePage) {
+TEST_F(StartupTest, ReadsTheDefaultConfigurationAndReplacesThePage) {
   dir().Write("korvelin.conf", daemon_e2e::ConfigText(OnePinger("/bin/true")));
   dir().Write("page.html", "an old page");
   e2e::ProcessOptions options;
@@ -98,7 +98,12 @@ TEST_F(StartupTest, ReadsTheDefaultConfigurationAndEmptiesThePage) {
   ASSERT_TRUE(daemon);
   ASSERT_TRUE(e2e::WaitUntil([] { return e2e::IsUdpPortBound(4000); }))
       << daemon->Describe() << "\n" << daemon->Stdout();
-  EXPECT_TRUE(e2e::WaitUntil([&] { return dir().Read("page.html").empty(); }));
+  // Emptied by the start-up check, then the first page (with no template: the
+  // footer alone).
+  EXPECT_TRUE(e2e::WaitUntil([&] {
+    return dir().Read("page.html").find("</html>") != std::string::npos;
+  }));
+  EXPECT_EQ(dir().Read("page.html").find("an old page"), std::string::npos);
   EXPECT_TRUE(daemon->IsRunning());
 }
 
