@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing korvelin need.
-# Quiet and idempotent: only missing packages are fetched.
+# Quiet and idempotent: only missing packages are fetched. With the argument
+# "test" it also installs the test-only tools (headless Chromium for the status
+# page test), which running the example does not need.
 set -eu
 
 packages="g++ make cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libsnmp-dev snmp iproute2 util-linux procps clang libclang-rt-14-dev"
+if [ "${1:-}" = "test" ]; then
+    packages="$packages chromium"
+fi
 
 missing=""
 for p in $packages; do
