@@ -48,7 +48,7 @@ std::string ReadAll(const std::string& path)
 void Die(const std::string& why)
 {
     std::fprintf(stderr, "htmler_bench: %s\n", why.c_str());
-    std::exit(1);
+    std::_Exit(1);  // keeps the workspace for a look
 }
 
 // A working directory of its own, removed at exit.
@@ -238,6 +238,7 @@ void HandWrittenPage(const Pieces& p, const std::vector<PINGER>& pingers, const 
                     v.push_back(HtmlEscape(text + in.GetStateName()));
                 }
             }
+            out += p.text[kRowFirst];
             for (size_t i = 0; i < v.size(); ++i) {
                 out += v[i];
                 out += p.text[kRowFirst + 1 + i];
@@ -245,6 +246,7 @@ void HandWrittenPage(const Pieces& p, const std::vector<PINGER>& pingers, const 
         }
         out += p.text[kLoopEnd + 1];
     }
+    out += p.text[kLoopEnd + 2];
     const std::string footer = body_tpl;
     const size_t version = footer.find("<TMPL_var ProgVersion>");
     out += footer.substr(0, version);
@@ -331,4 +333,15 @@ BENCHMARK(BM_HandWrittenPage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The daemon tunes the allocator for its page writes at start-up; the two
+// builders are measured under the same setting.
+int main(int argc, char** argv)
+{
+    KeepPageWriterMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

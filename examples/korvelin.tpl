@@ -50,7 +50,10 @@ tr.status-Warning td { background: color-mix(in srgb, var(--warn-bg) 35%, transp
 .in-1 { color: var(--ok); background: var(--ok-bg); }
 .in-0 { color: var(--bad); background: var(--bad-bg); font-weight: 700; }
 .in-_disabled { color: var(--off); background: var(--off-bg); }
+/* A dead pinger's values are old news: shown, but muted. */
 tr.status-Dead .in-1 { color: var(--off); background: var(--off-bg); }
+tr.status-Dead td.temp span { color: var(--off); background: none; font-weight: 400; }
+tr.status-Dead td.temp span::after { content: none; }
 .empty { padding: 2rem; text-align: center; color: var(--muted); background: var(--card); }
 .text1 { margin: .3rem 0; color: var(--muted); font-size: .8rem; }
 
@@ -68,7 +71,7 @@ tr.status-Dead .in-1 { color: var(--off); background: var(--off-bg); }
   table { background: none; }
   tr { background: var(--card); margin-bottom: .75rem; border-radius: .5rem; border: 1px solid var(--line); overflow: hidden; }
   td { border: none; display: flex; gap: .75rem; padding: .3rem .7rem; }
-  td::before { content: attr(data-label); flex: 0 0 7.5rem; color: var(--muted); font-size: .8rem; }
+  td::before { content: attr(data-label); flex: 0 0 7.5rem; color: var(--muted); font-size: .8rem; font-weight: 400; }
   td.name { font-size: 1.1rem; font-weight: 700; }
 }
 </style>

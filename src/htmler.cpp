@@ -1,5 +1,6 @@
 #include "htmler.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,34 +28,61 @@ const char body_tpl[] =
 
 namespace {
 
-const char kNoValue[] = "---";
+// The keys and fixed values of the page, made once: the tree is rebuilt for
+// every page, and a key or value made from a literal on each insert would cost
+// one more string per variable, some of them on the heap.
+struct PageTexts {
+    const std::string htmlEncoding = "Html_encoding";
+    const std::string updatePeriod = "update_period";
+    const std::string pingersNum = "pingers_num";
+    const std::string progVersion = "ProgVersion";
+    const std::string pingInfo = "PING_INFO";
+    const std::string pingNumber = "PingNumber";
+    const std::string version = "Version";
+    const std::string ip = "IP";
+    const std::string pingerStatus = "PingerStatus";
+    const std::string name = "Name";
+    const std::string address = "Address";
+    const std::string descr = "Descr";
+    const std::string lastUpdateTime = "LastUpdateTime";
+    const std::string avrgUpdateTime = "AvrgUpdateTime";
+    const std::string temperature = "Temperature";
+    const std::string temperatureState = "TemperatureState";
+    std::string bit[8];       // "Bit0".."Bit7"
+    std::string bitState[8];  // "Bit0State".."Bit7State"
 
-// "Bit0".."Bit7" and "Bit0State".."Bit7State", made once.
-struct BitKeys {
-    std::string text[8];
-    std::string state[8];
-    BitKeys()
+    const std::string noValue = "---";
+    const std::string noVersion = "-";
+    const std::string stateNormal = "1";
+    const std::string stateOther = "0";
+    const std::string stateDisabled = "_disabled";
+    const std::string tempDisabled = "temperature_disabled";
+    const std::string tempOk = "TemperatureStateOk";
+    const std::string tempError = "TemperatureStateError";
+
+    PageTexts()
     {
         for (int b = 0; b < 8; ++b) {
-            text[b] = "Bit" + std::to_string(b);
-            state[b] = text[b] + "State";
+            bit[b] = "Bit" + std::to_string(b);
+            bitState[b] = bit[b] + "State";
         }
     }
 };
 
-const BitKeys& Keys()
+const PageTexts& Texts()
 {
-    static const BitKeys keys;
-    return keys;
+    static const PageTexts texts;
+    return texts;
 }
 
 // `value` in a printf floating-point `format`. 512 bytes hold every double in
 // "%.1f" or "%.3f" (the largest takes 314 characters), so nothing is cut.
-std::string FormatDouble(const char* format, double value)
+const std::string& FormatDouble(const char* format, double value, std::string& out)
 {
     char buf[512];
     std::snprintf(buf, sizeof(buf), format, value);
-    return buf;
+    out.assign(buf);
+    return out;
 }
 
 std::string SystemReason(int err)
@@ -65,54 +93,62 @@ std::string SystemReason(int err)
 
 void AddPingerRow(param_data* row, const PINGER& p, int number)
 {
+    const PageTexts& k = Texts();
     std::string text;
-    row->hash_insert_new_var("PingNumber", x2str(number, text));
-    row->hash_insert_new_var("Version", p.GetVersion() == 0 ? "-" : x2str(p.GetVersion(), text));
-    row->hash_insert_new_var("IP", inet_ntostr(p.GetIP()));
-    row->hash_insert_new_var("PingerStatus", p.GetStatusName());
-    row->hash_insert_new_var("Name", p.GetName());
-    row->hash_insert_new_var("Address", p.GetAddress());
-    row->hash_insert_new_var("Descr", p.GetDescr());
+    row->hash_insert_new_var(k.pingNumber, x2str(number, text));
+    row->hash_insert_new_var(k.version,
+                             p.GetVersion() == 0 ? k.noVersion : x2str(p.GetVersion(), text));
+    row->hash_insert_new_var(k.ip, text.assign(inet_ntostr(p.GetIP())));
+    row->hash_insert_new_var(k.pingerStatus, p.GetStatusName());
+    row->hash_insert_new_var(k.name, p.GetName());
+    row->hash_insert_new_var(k.address, p.GetAddress());
+    row->hash_insert_new_var(k.descr, p.GetDescr());
 
     const bool received = p.IsPacketRecvd();
-    row->hash_insert_new_var("LastUpdateTime",
-                             received ? LogDate(static_cast<long>(p.GetLastUpdateTime()))
-                                      : kNoValue);
-    row->hash_insert_new_var("AvrgUpdateTime",
+    row->hash_insert_new_var(
+        k.lastUpdateTime,
+        received ? text.assign(LogDate(static_cast<long>(p.GetLastUpdateTime()))) : k.noValue);
+    row->hash_insert_new_var(k.avrgUpdateTime,
                              received && p.GetStatus() != PINGER::STATUS_DEAD
-                                 ? FormatDouble("%.3f", p.GetAvrgUpdateTime())
-                                 : kNoValue);
+                                 ? FormatDouble("%.3f", p.GetAvrgUpdateTime(), text)
+                                 : k.noValue);
 
-    const BitKeys& keys = Keys();
     for (int b = 0; b < 8; ++b) {
         const PINGER_BIT& input = p.GetBit(b);
         if (!received) {
-            row->hash_insert_new_var(keys.text[b], kNoValue);
-            row->hash_insert_new_var(keys.state[b], "1");
+            row->hash_insert_new_var(k.bit[b], k.noValue);
+            row->hash_insert_new_var(k.bitState[b], k.stateNormal);
         } else if (input.GetDisabled()) {
-            row->hash_insert_new_var(keys.text[b], kNoValue);
-            row->hash_insert_new_var(keys.state[b], "_disabled");
+            row->hash_insert_new_var(k.bit[b], k.noValue);
+            row->hash_insert_new_var(k.bitState[b], k.stateDisabled);
         } else {
             text = input.GetName();
             if (!text.empty())
                 text += ' ';
             text += input.GetStateName();
-            row->hash_insert_new_var(keys.text[b], text);
-            row->hash_insert_new_var(keys.state[b], input.GetState() ? "1" : "0");
+            row->hash_insert_new_var(k.bit[b], text);
+            row->hash_insert_new_var(k.bitState[b], input.GetState() ? k.stateNormal : k.stateOther);
         }
     }
 
-    row->hash_insert_new_var("Temperature",
+    row->hash_insert_new_var(k.temperature,
                              p.GetVersion() == 2 && !p.GetTempDisabled() && received
-                                 ? FormatDouble("%.1f", p.GetTemp())
-                                 : kNoValue);
-    const char* tempState = "temperature_disabled";
+                                 ? FormatDouble("%.1f", p.GetTemp(), text)
+                                 : k.noValue);
+    const std::string* tempState = &k.tempDisabled;
     if (!p.GetTempDisabled() && p.GetVersion() != 1)
-        tempState = p.IsTempStatusOk() ? "TemperatureStateOk" : "TemperatureStateError";
-    row->hash_insert_new_var("TemperatureState", tempState);
+        tempState = p.IsTempStatusOk() ? &k.tempOk : &k.tempError;
+    row->hash_insert_new_var(k.temperatureState, *tempState);
 }
 
 }  // namespace
+
+void KeepPageWriterMemory()
+{
+    // 32 MiB is the largest mmap threshold the allocator takes on 64-bit.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
 
 HTMLER::HTMLER()
     : fileName("ping.html"), updatePeriod(5), progVersion{"Korvelin v.2.03 /Linux x32"},
@@ -154,13 +190,14 @@ std::string HTMLER::GetWorkFileName() const
 
 param_data* HTMLER::MakePageData(const std::vector<PINGER>& pingers) const
 {
+    const PageTexts& k = Texts();
     std::unique_ptr<param_data> root(new param_data(param_data::HASH));
     std::string text;
-    root->hash_insert_new_var("Html_encoding", htmlEncoding);
-    root->hash_insert_new_var("update_period", x2str(updatePeriod, text));
-    root->hash_insert_new_var("pingers_num", x2str(pingers.size(), text));
-    root->hash_insert_new_var("ProgVersion", progVersion);
-    param_data* rows = root->hash_insert_new_array("PING_INFO");
+    root->hash_insert_new_var(k.htmlEncoding, htmlEncoding);
+    root->hash_insert_new_var(k.updatePeriod, x2str(updatePeriod, text));
+    root->hash_insert_new_var(k.pingersNum, x2str(pingers.size(), text));
+    root->hash_insert_new_var(k.progVersion, text.assign(progVersion));
+    param_data* rows = root->hash_insert_new_array(k.pingInfo);
     int number = 0;
     for (const PINGER& p : pingers)
         AddPingerRow(rows->array_insert_new_hash(), p, ++number);
@@ -169,19 +206,22 @@ param_data* HTMLER::MakePageData(const std::vector<PINGER>& pingers) const
 
 int HTMLER::WriteHtml(const std::vector<PINGER>& pingers) const
 {
-    std::string page;
+    // The rendered text stays in the template object, which lives to the end
+    // of the call: the page is written from there, not from a copy.
+    std::unique_ptr<template_text> tmpl;
+    const std::string* page = nullptr;
     try {
         std::unique_ptr<param_data> root(MakePageData(pingers));
-        template_text tmpl(nullptr, 1, 1, 9, false, true, false, false);
+        tmpl.reset(new template_text(nullptr, 1, 1, 9, false, true, false, false));
         std::unique_ptr<loader_base> loader(new loader_base);
-        tmpl.set_include_dir({"./"});
+        tmpl->set_include_dir({"./"});
         ReadTpl();
         WriteTpl();
         loader->load_file(GetWorkFileName());
-        tmpl.parse(*loader->get_data());
-        tmpl.param(root.get());
+        tmpl->parse(*loader->get_data());
+        tmpl->param(root.get());
         bool brk = true;
-        page = tmpl.output(brk);
+        page = &tmpl->output(brk);
     } catch (const std::exception& e) {
         strError = e.what();
         return -1;
@@ -195,7 +235,7 @@ int HTMLER::WriteHtml(const std::vector<PINGER>& pingers) const
         return -1;
     }
     int err = 0;
-    if (std::fwrite(page.data(), 1, page.size(), f) != page.size())
+    if (std::fwrite(page->data(), 1, page->size(), f) != page->size())
         err = errno;
     if (std::fclose(f) != 0 && err == 0)
         err = errno;

@@ -23,6 +23,15 @@ class param_data;
 // template leaves both open).
 extern const char body_tpl[];
 
+// Every page write allocates and frees a few blocks the size of the page (the
+// rendered text and the engine's intermediate texts). By default the C library
+// hands such blocks back to the kernel when they are freed, and faulting them
+// in again on the next write costs more than the rest of the write, all of it
+// under pingersMutex. This keeps freed memory (up to 256 MiB at the top of the
+// heap, and blocks up to 32 MiB taken from the heap) for the next write.
+// Process-wide; call once at start-up.
+void KeepPageWriterMemory();
+
 class HTMLER {
 public:
     // Bytes of tplBuffer: a template is used up to 99999 bytes.

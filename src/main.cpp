@@ -85,6 +85,7 @@ int main(int argc, char** argv)
 
     // The first page needs no lock: no other thread touches pingers yet. A
     // failed write is tried again on the writer's next turn.
+    KeepPageWriterMemory();
     htmler.SetHTMLUpdatePeriod(settings.GetUpdateWebPagePeriod());
     htmler.SetHTMLEncoding(settings.GetHTMLEncoding());
     htmler.SetFileName(settings.GetOutputFileName());

@@ -140,7 +140,7 @@ TEST_F(PageBrowserTest, ExamplePageShowsEveryPingerOnPhoneAndWallScreen) {
   ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.1", 0x01, 25));
   ASSERT_TRUE(e2e::WaitUntil([&] {
     const std::string page = dir().Read("status.html");
-    return page.find("status-Live") != std::string::npos &&
+    return page.find("<tr class=\"pinger status-Live\">") != std::string::npos &&
            page.find("</html>") != std::string::npos;
   })) << dir().Read("status.html");
   const std::string page = dir().Read("status.html");
