@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -194,9 +195,10 @@ TEST_F(PageBrowserTest, ExamplePageShowsEveryPingerOnPhoneAndWallScreen) {
     EXPECT_EQ(seen.at("row1.in0").substr(0, 5), "1:---") << all;
   }
 
-  // Pictures of both screens, kept with the test's directory when
-  // KORVELIN_E2E_KEEP is set.
+  // Pictures of both screens, for a person to look at: taken only when the
+  // test's directory is kept (KORVELIN_E2E_KEEP).
   for (const char* screen : {"390,844", "1920,1080"}) {
+    if (std::getenv("KORVELIN_E2E_KEEP") == nullptr) break;
     const std::string png = dir().Path(std::string("status-") + screen + ".png");
     const e2e::CommandResult r =
         Browse(screen, {"--screenshot=" + png, "file://" + dir().Path("status.html")});
