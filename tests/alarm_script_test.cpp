@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,21 @@ TEST(RunShellCommand, ChildStartsWithDefaultSignalsAndNoExtraDescriptors)
 // ---------------------------------------------------------------------------
 // Whole commands of PINGER through the real shell.
 
+// The scripts run with the test's temporary directory as working directory, so that
+// a quoting fault (a "$(touch PWNED)" that the shell executes) leaves its file there
+// and not in the build folder, where it would fail every later run.
 class RealScriptTest : public ::testing::Test {
 protected:
-    RealScriptTest() { PINGER::SetScriptRunner(nullptr); }
+    RealScriptTest()
+    {
+        PINGER::SetScriptRunner(nullptr);
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd != nullptr)
+            previousDir = cwd;
+        free(cwd);
+        EXPECT_EQ(0, chdir(dir.path().c_str())) << dir.path();
+    }
+    ~RealScriptTest() override { EXPECT_EQ(0, chdir(previousDir.c_str())) << previousDir; }
 
     // Writes a script that stores its arguments, NUL-terminated, in "args".
     std::string WriteRecordingScript()
@@ -163,6 +176,7 @@ protected:
 
     ScopedPingerSeams seams;
     TempDir dir;
+    std::string previousDir;
 };
 
 TEST_F(RealScriptTest, ScriptReceivesTheConfiguredTextsLiterally)
@@ -190,7 +204,6 @@ TEST_F(RealScriptTest, ScriptReceivesTheConfiguredTextsLiterally)
     pinger.Update(0, 36, 1);
     EXPECT_EQ(expected, RecordedArgs());
     EXPECT_FALSE(FileExists(dir.Path("PWNED")));
-    EXPECT_FALSE(FileExists("PWNED"));
 }
 
 // Runs one Alive event of a pinger with the script /bin/echo and returns what the

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,8 +188,16 @@ TEST_P(PingerScenarioTest, RaisesTheExpectedEvents)
     params.timerPeriod = scenario.timerPeriod;
     params.temperature.minTemp = 10;
     params.temperature.maxTemp = 40;
+    params.address = "Main st 1";
+    params.description = "rack $4";
+    params.bits[4].order = 6;  // inputs that change no event name of the table
+    params.bits[6].order = 4;
+    params.bits[3].normalValue = 1;
+    params.bits[6].name_0 = "open";
+    params.bits[6].name_1 = "shut";
     PINGER pinger(params, 0);
     PINGER::SetTimeouts(scenario.warningTimeout, scenario.errorTimeout);
+    seams.runner.watched = &pinger;
 
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
         const Step& step = scenario.steps[i];
@@ -199,6 +211,9 @@ TEST_P(PingerScenarioTest, RaisesTheExpectedEvents)
             else
                 pinger.Update();
         }
+        // Every script shows the pinger as it is while the script runs.
+        EXPECT_EQ(seams.runner.expected, seams.runner.commands);
+        seams.runner.expected.clear();
         EXPECT_EQ(Join(step.events), Join(seams.runner.TakeEvents()));
         EXPECT_EQ(step.status, pinger.GetStatus());
         EXPECT_EQ(kStatusNames[step.status], pinger.GetStatusName());
@@ -600,6 +615,71 @@ TEST_F(PingerTest, WarningRebuildsArgumentsAndDeadReusesThem)
     const std::string tail = seams.runner.commands[0].substr(std::string("S Alive").size());
     EXPECT_EQ("S Warning" + tail, seams.runner.commands[1]);
     EXPECT_EQ("S Dead" + tail, seams.runner.commands[2]);
+}
+
+// Random configurations and datagram sequences: whatever the events, each script
+// shows the pinger exactly as it is while that script runs (the temperature and
+// Timer scripts the inputs before this datagram's changes, each input script the
+// inputs changed so far, Dead the state that Warning or the last datagram left).
+TEST_F(PingerTest, EveryScriptShowsThePingerAsItIsWhileItRuns)
+{
+    unsigned seed = std::random_device{}();
+    if (const char* env = std::getenv("KORVELIN_TEST_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+    std::cout << "seed " << seed << " (set KORVELIN_TEST_SEED to repeat)\n";
+    std::mt19937 rng(seed);
+    const char* const texts[] = {"", "ok", "open \"door\"", "$(touch PWNED)", "a\\b`c`", "x y"};
+    const auto text = [&] { return texts[rng() % (sizeof texts / sizeof texts[0])]; };
+
+    size_t scripts = 0;
+    for (int round = 0; round < 40; ++round) {
+        PingerParams params = MakeParams("10.0.0.7");
+        params.address = text();
+        params.description = text();
+        params.timerPeriod = static_cast<int>(rng() % 4);
+        params.temperature.minTemp = 10 + rng() % 10;
+        params.temperature.maxTemp = 30 + rng() % 10;
+        params.temperature.hysteresisTemp = rng() % 4;
+        params.temperature.k = rng() % 2 ? 0.25 : 1.0;
+        params.temperature.b = static_cast<double>(rng() % 21) - 10;
+        params.temperature.disabled = rng() % 4 == 0;
+        std::vector<int> orders = {0, 1, 2, 3, 4, 5, 6, 7};
+        std::shuffle(orders.begin(), orders.end(), rng);
+        for (size_t n = 0; n < 8; ++n) {
+            params.bits[n].order = orders[n];
+            params.bits[n].normalValue = static_cast<int>(rng() % 2);
+            params.bits[n].disabled = rng() % 5 == 0;
+            params.bits[n].name_0 = text();
+            params.bits[n].name_1 = text();
+        }
+        const int quiet = static_cast<int>(rng() % 2);
+        PINGER pinger(params, quiet);
+        seams.runner.watched = &pinger;
+        seams.runner.watchedQuiet = quiet != 0;
+
+        int dx = 0;
+        for (int step = 0; step < 60; ++step) {
+            const unsigned r = rng() % 100;
+            seams.clock.Advance(r < 5 ? 65 : r < 15 ? 35 : 0.5 + rng() % 4);
+            std::string what;
+            if (rng() % 4 == 0) {
+                pinger.Update();
+                what = "timeout check";
+            } else {
+                dx ^= rng() % 3 == 0 ? static_cast<int>(rng() % 256) : 1 << (rng() % 8);
+                const int format = 1 + static_cast<int>(rng() % 2);
+                const int acp = format == 1 ? 36 : static_cast<int>(rng() % 60);
+                pinger.Update(static_cast<char>(dx), acp, format);
+                what = "datagram " + std::to_string(dx) + "/" + std::to_string(acp);
+            }
+            ASSERT_EQ(seams.runner.expected, seams.runner.commands)
+                << "seed " << seed << ", round " << round << ", step " << step << ": " << what;
+            scripts += seams.runner.commands.size();
+            seams.runner.expected.clear();
+            seams.runner.commands.clear();
+        }
+    }
+    EXPECT_GT(scripts, 1000u) << "seed " << seed;
 }
 
 TEST_F(PingerTest, NonForcedCommandNeedsTwoArrivalTimes)

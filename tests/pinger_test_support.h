@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,41 @@ private:
     int64_t monotonicMicros = int64_t{86400} * 1000000;
 };
 
+// The argument text a script run must show for `pinger` as the accessors show it at
+// that moment: address, the two texts, the eight display positions, the temperature.
+// Built here independently of PINGER, quoting included.
+inline std::string ArgumentsAsSeen(const PINGER& pinger)
+{
+    const auto quote = [](const std::string& text) {
+        std::string q = "\"";
+        for (const char c : text)
+            q += std::string(c == '"' || c == '\\' || c == '$' || c == '`' ? "\\" : "") + c;
+        return q + "\"";
+    };
+    in_addr addr{};
+    addr.s_addr = pinger.GetIP();
+    std::string args = std::string(" ") + inet_ntoa(addr) + " " + quote(pinger.GetAddress()) + " " +
+                       quote(pinger.GetDescr()) + " ";
+    for (int p = 0; p < 8; ++p)
+        args += std::string(pinger.GetBit(p).GetState() ? "1" : "0") + " " +
+                quote(pinger.GetBit(p).GetStateName()) + " ";
+    std::vector<char> temp(400);
+    snprintf(temp.data(), temp.size(), "%.1f", pinger.GetTemp());
+    return args + quote(temp.data());
+}
+
 class RecordingRunner : public SCRIPT_RUNNER {
 public:
-    void Run(const std::string& command) override { commands.push_back(command); }
+    void Run(const std::string& command) override
+    {
+        commands.push_back(command);
+        if (watched != nullptr) {
+            // What the command must be: script "S", the event, the pinger as it is now.
+            const std::string event = command.substr(2, command.find(' ', 2) - 2);
+            expected.push_back("S " + event + ArgumentsAsSeen(*watched) +
+                               (watchedQuiet ? " > /dev/null" : ""));
+        }
+    }
 
     // The event names of the recorded commands (the word after the script name "S"),
     // and forget them.
@@ -66,6 +99,11 @@ public:
     }
 
     std::vector<std::string> commands;
+    // When set, every command also records in `expected` what it must be for this
+    // pinger at the moment the script runs (ArgumentsAsSeen).
+    const PINGER* watched = nullptr;
+    bool watchedQuiet = false;
+    std::vector<std::string> expected;
 };
 
 // Installs the fake seams for the lifetime of the object and restores the real ones.
