@@ -28,13 +28,29 @@ PINGER* PACKET_PARSER::FindPinger(unsigned int srcIp) const
 {
     searchKey.SetIP(srcIp);
     if (pingerList != nullptr) {
-        for (PINGER& pinger : *pingerList) {
+        if (indexedData != pingerList->data() || indexedSize != pingerList->size())
+            IndexPingers();
+        const auto it = senderIndex.find(srcIp);
+        if (it != senderIndex.end()) {
+            PINGER& pinger = (*pingerList)[it->second];
             if (pinger == searchKey)
                 return &pinger;
         }
     }
     strError = std::string("Pinger with IP '") + inet_ntostr(srcIp) + "' not found";
     return nullptr;
+}
+
+void PACKET_PARSER::IndexPingers() const
+{
+    senderIndex.clear();
+    senderIndex.reserve(pingerList->size());
+    // emplace keeps the first position of an address: the first pinger in
+    // configuration order receives the datagrams of every pinger sharing it.
+    for (size_t i = 0; i < pingerList->size(); ++i)
+        senderIndex.emplace((*pingerList)[i].GetIP(), i);
+    indexedData = pingerList->data();
+    indexedSize = pingerList->size();
 }
 
 int PACKET_PARSER::ProcessPinger_v1(unsigned int srcIp, const char* data, int /*length*/) const

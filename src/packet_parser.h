@@ -6,12 +6,19 @@
 // byte 20 | byte 29 << 4, each cut to 8 bits. Every other length is ignored.
 //
 // Parse changes the pinger it finds: call it with pingersMutex held. One parser is
-// used by one thread only (it keeps a scratch pinger and an error text).
+// used by one thread only (it keeps a scratch pinger, an error text and its index).
+//
+// The sender is found through an index from address to the position of the first
+// pinger with that address, built at the first search after the list was filled
+// (and again whenever the list has changed size or moved). The addresses of the
+// listed pingers must not change while the parser is used, as in the daemon, where
+// the list is filled before the first datagram and never changed afterwards.
 #ifndef KORVELIN_PACKET_PARSER_H
 #define KORVELIN_PACKET_PARSER_H
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pinger.h"
@@ -48,6 +55,8 @@ public:
 private:
     // The pinger whose address is `srcIp` (first in list order), or nullptr.
     PINGER* FindPinger(unsigned int srcIp) const;
+    // Rebuilds senderIndex from the list.
+    void IndexPingers() const;
 
     uint8_t dx = 0;
     int acp = 0;
@@ -55,6 +64,11 @@ private:
     mutable PINGER searchKey;
     std::vector<PINGER>* pingerList;
     mutable std::string strError;
+    // Address (network byte order) to the position of the first pinger with it, and
+    // the list's storage and size when it was built.
+    mutable std::unordered_map<uint32_t, size_t> senderIndex;
+    mutable const PINGER* indexedData = nullptr;
+    mutable size_t indexedSize = 0;
 };
 
 #endif  // KORVELIN_PACKET_PARSER_H

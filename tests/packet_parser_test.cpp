@@ -108,6 +108,42 @@ TEST_F(PacketParserTest, UnknownSenderChangesNothing)
     EXPECT_EQ(0, parser.ProcessPinger_v1(Ip("10.0.0.2"), data.data(), 74));
 }
 
+// Thousands of pingers, every address configured three times: each datagram goes to
+// the first pinger with its sender's address, also after the list has grown.
+TEST(PacketParserLookupTest, FirstPingerWithTheAddressAmongThousands)
+{
+    ScopedPingerSeams seams;
+    std::vector<PINGER> pingers;
+    PACKET_PARSER parser(&pingers);
+    const auto address = [](int i) {
+        return "10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+    };
+    constexpr int kAddresses = 1500;
+    for (int copy = 0; copy < 3; ++copy)
+        for (int i = 0; i < kAddresses; ++i)
+            pingers.emplace_back(MakeParams(address(i).c_str()), 0);
+
+    const std::vector<char> data(74, '\x00');
+    const auto parseFrom = [&](const std::string& ip, size_t expected) {
+        EXPECT_EQ(0, parser.Parse(Ip(ip.c_str()), data.data(), 74)) << ip;
+        EXPECT_TRUE(pingers[expected].IsPacketRecvd()) << ip << " -> position " << expected;
+    };
+    for (int i = kAddresses - 1; i >= 0; i -= 7)
+        parseFrom(address(i), static_cast<size_t>(i));
+    for (size_t p = kAddresses; p < pingers.size(); ++p)
+        ASSERT_FALSE(pingers[p].IsPacketRecvd()) << "position " << p << " shares its address";
+
+    EXPECT_EQ(-1, parser.ProcessPinger_v1(Ip("10.1.200.1"), data.data(), 74));
+    EXPECT_EQ("Pinger with IP '10.1.200.1' not found", parser.GetStrError());
+
+    // Pingers added later: a new address is found, a known one keeps its first pinger.
+    pingers.emplace_back(MakeParams("10.1.200.1"), 0);
+    pingers.emplace_back(MakeParams(address(3).c_str()), 0);
+    parseFrom("10.1.200.1", pingers.size() - 2);
+    parseFrom(address(3), 3);
+    EXPECT_FALSE(pingers.back().IsPacketRecvd());
+}
+
 TEST_F(PacketParserTest, EveryWrongLengthIsIgnored)
 {
     std::vector<char> data(2048, '\x0F');
