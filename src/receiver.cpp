@@ -1,11 +1,14 @@
 #include "receiver.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "daemon_globals.h"
 #include "mutex_lock.h"
@@ -29,19 +32,59 @@ int PrepareNet(int* sock, sockaddr_in* addr)
     return 0;
 }
 
+namespace {
+
+// Datagrams taken from the socket by one receive call, and the room for each: a
+// longer datagram arrives cut to this length (and is then refused for it).
+constexpr unsigned kBatch = 64;
+constexpr size_t kDatagramRoom = 2048;
+
+// Lets a thread that waits for pingersMutex (the writer's turn, an SNMP request)
+// take it before the loop takes it again. Gives up after a short while: that
+// thread may itself be waiting behind a third one.
+void LetWaitersIn()
+{
+    if (!MUTEX_LOCK::OthersWaiting())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (MUTEX_LOCK::OthersWaiting() && std::chrono::steady_clock::now() < deadline)
+        sched_yield();
+}
+
+}  // namespace
+
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser)
 {
-    char buffer[2048];
+    std::vector<char> buffers(kBatch * kDatagramRoom);
+    sockaddr_in senders[kBatch];
+    iovec pieces[kBatch];
+    mmsghdr messages[kBatch];
+    for (unsigned i = 0; i < kBatch; ++i) {
+        pieces[i].iov_base = &buffers[i * kDatagramRoom];
+        pieces[i].iov_len = kDatagramRoom;
+        messages[i] = mmsghdr{};
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &senders[i];
+    }
     while (nonstop.load()) {
-        socklen_t length = sizeof(*addr);
-        const ssize_t received =
-            recvfrom(*sock, buffer, sizeof(buffer), 0,
-                     reinterpret_cast<sockaddr*>(addr), &length);
-        const MUTEX_LOCK lock(&pingersMutex);
-        // A failed receive passes -1, which the parser refuses like any
-        // other wrong length; the address then still holds the previous
-        // sender and is not looked at.
-        parser.Parse(addr->sin_addr.s_addr, buffer, static_cast<int>(received));
+        for (mmsghdr& message : messages)
+            message.msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        // Waits for one datagram, then takes whatever else is queued already.
+        // A failed receive applies nothing, as the parser refuses the length -1
+        // it used to be given.
+        const int received = recvmmsg(*sock, messages, kBatch, MSG_WAITFORONE, nullptr);
+        // In arrival order, each under the mutex on its own, so that the other
+        // lock sites get their turn between two datagrams.
+        for (int i = 0; i < received && nonstop.load(); ++i) {
+            *addr = senders[i];
+            {
+                const MUTEX_LOCK lock(&pingersMutex);
+                parser.Parse(addr->sin_addr.s_addr, static_cast<const char*>(pieces[i].iov_base),
+                             static_cast<int>(messages[i].msg_len));
+            }
+            LetWaitersIn();
+        }
     }
     return 0;
 }

@@ -15,11 +15,13 @@ constexpr unsigned short kPingerPort = 4000;
 // the process).
 int PrepareNet(int* sock, sockaddr_in* addr);
 
-// The receive loop: while `nonstop` is non-zero, receives one datagram of at
-// most 2048 bytes into a buffer on this thread's stack (the sender's address
-// into *addr) and hands it to parser.Parse with pingersMutex held. Results
-// and receive errors are ignored. Returns 0 once `nonstop` is found 0, which
-// is only checked between datagrams.
+// The receive loop: while `nonstop` is non-zero, takes the datagrams queued on
+// the socket (waiting for the first; at most 64 at a time, each cut to 2048
+// bytes) and hands each, in arrival order, to parser.Parse with pingersMutex
+// held for that datagram alone (its sender's address goes into *addr first).
+// Between two datagrams a thread waiting for the mutex is let in first.
+// Results and receive errors are ignored. Returns 0 once `nonstop` is found 0,
+// which is only checked between datagrams.
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser);
 
 #endif
