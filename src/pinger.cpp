@@ -113,7 +113,6 @@ void PINGER::Update(char newDx, int newAcp, int newVersion)
         Alive();
     }
 
-    PrepareScriptParams();
     SetNewTempStatus(t);
 
     if (timerPeriod != 0 && packetsSinceAlive % timerPeriod == 0)
@@ -127,7 +126,6 @@ void PINGER::Update(char newDx, int newAcp, int newVersion)
             const bool v = ((dx >> n) & 1) != 0;
             if (bit.GetValue() != v && !bit.GetDisabled()) {
                 bit.SetValue(v);
-                PrepareScriptParams();
                 RaiseEvent("Bit" + std::to_string(bitOrder[n]), false);
             }
         }
@@ -218,7 +216,6 @@ void PINGER::SetNewTempStatus(double t)
 
 void PINGER::Alive() const
 {
-    PrepareScriptParams();
     RaiseEvent("Alive", true);
     status = STATUS_LIVE;
     packetsSinceAlive = 0;
@@ -226,7 +223,6 @@ void PINGER::Alive() const
 
 void PINGER::Warning() const
 {
-    PrepareScriptParams();
     RaiseEvent("Warning", true);
     status = STATUS_WARNING;
 }
@@ -258,7 +254,7 @@ void PINGER::ExecuteCommand(const char* cmd, bool force) const
 {
     if (cmd == nullptr)
         return;
-    if (!force && updateTimes.size() <= 1)
+    if (!ScriptRuns(force))
         return;
     std::string command = cmd;
     if (quietScripts != 0)
@@ -279,9 +275,20 @@ void PINGER::RaiseEvent(const std::string& event, bool force) const
 
 void PINGER::RunScript(const std::string& event, bool force) const
 {
+    // The argument text is built only for a script that runs, from the pinger as it
+    // is now. That is what a rebuild before every event showed: Alive and Warning
+    // rebuilt it first; a datagram rebuilt it after the revival (so its temperature
+    // and Timer scripts see the new temperature and the inputs before this
+    // datagram's changes) and again after each input change; and Dead reused the
+    // last text, which nothing had changed since.
+    if (!ScriptRuns(force))
+        return;
+    PrepareScriptParams();
     const std::string command = scriptName + event + scriptParams;
     ExecuteCommand(command.c_str(), force);
 }
+
+bool PINGER::ScriptRuns(bool force) const { return force || updateTimes.size() > 1; }
 
 size_t PINGER::BitIndexAt(int p) const
 {

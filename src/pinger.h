@@ -70,7 +70,8 @@ public:
     void Warning() const;
     void Dead() const;
 
-    // Rebuilds the script argument text from the current state.
+    // Rebuilds the script argument text from the current state. Every script run
+    // calls it first; a datagram that runs no script builds no text.
     void PrepareScriptParams() const;
     // Runs `cmd`; unless `force`, only while more than one arrival time is stored.
     // Appends " > /dev/null" when quiet.
@@ -122,8 +123,12 @@ private:
     size_t BitIndexAt(int p) const;
     // Status, Timer and input events: keeps `event` as eventName, then RunScript.
     void RaiseEvent(const std::string& event, bool force) const;
-    // Runs scriptName + event + scriptParams through ExecuteCommand.
+    // Rebuilds scriptParams and runs scriptName + event + scriptParams through
+    // ExecuteCommand, when the script runs at all (ScriptRuns).
     void RunScript(const std::string& event, bool force) const;
+    // Whether ExecuteCommand runs a script: always when forced, otherwise only while
+    // more than one arrival time is stored.
+    bool ScriptRuns(bool force) const;
 
     static std::string scriptName;
     static long warningTimeout;
@@ -151,7 +156,7 @@ private:
     std::list<ARRIVAL_TIME> updateTimes;
     mutable int status = STATUS_DEAD;
     int version = 0;
-    mutable std::string scriptParams;
+    mutable std::string scriptParams;  // the text of the last script run
     mutable std::string eventName;
     mutable int packetsSinceAlive = 0;
 };
