@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -132,6 +133,11 @@ int SETTINGS::ReadSettings()
         strError = std::string("Unknown parameter'") + node->getName() + "'";
         return -1;
     }
+    // The document's tree is many times the size of the settings read from it
+    // (some 9 kB per pinger section). Freed, it would stay with the allocator for
+    // the life of the process; give its pages back to the system.
+    doc.reset();
+    malloc_trim(0);
     return 0;
 }
 
