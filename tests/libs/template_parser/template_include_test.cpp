@@ -180,6 +180,20 @@ TEST_F(TemplateInclude, CallersLoaderIsUsedAndKept) {
     loader.files["/v/b"] = "B";
     EXPECT_EQ(RenderWithDirs(Include("a") + "!", {"/v"}, "", &loader), "ABa!");
     EXPECT_EQ(loader.loads, 2);
+
+    // A loader the object made for earlier includes gives way to the caller's.
+    template_text t(nullptr, 1, 1, 9, false, true, false, false);
+    t.set_include_dir({dir.Path("d"), "/v"});
+    t.parse(Include("x"));
+    EXPECT_TRUE(t.ownLoader);
+    t.set_file_opener(&loader);
+    EXPECT_FALSE(t.ownLoader);
+    t.parse(Include("/v/b"));
+    EXPECT_EQ(loader.loads, 3);
+    std::unique_ptr<param_data> root = template_test::Data("");
+    t.param(root.get());
+    bool brk = false;
+    EXPECT_EQ(t.output(brk), "XB");
 }
 
 TEST(TemplateLoader, ReadsWholeFilesInChunks) {
