@@ -27,7 +27,7 @@ template <bool (*Rule)(const std::string&)>
 class form_test_fn : public template_parser_ns::udf_fn {
 public:
     using udf_fn::param;
-    void param(const std::vector<std::string>& args) override { arguments = args; }
+    void param(std::vector<std::string>& args) override { arguments = args; }
     int accept_params() override { return ANY_PARAMS; }
     void handler() override {
         result_text.clear();

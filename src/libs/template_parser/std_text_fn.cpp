@@ -91,7 +91,7 @@ num_format::~num_format() {}
 
 // IN_SET
 
-void value_in_set::param(const std::vector<std::string>& args) { arguments = args; }
+void value_in_set::param(std::vector<std::string>& args) { arguments = args; }
 int value_in_set::accept_params() { return ANY_PARAMS; }
 void value_in_set::handler() {
     result_text.clear();
@@ -108,7 +108,7 @@ value_in_set::~value_in_set() {}
 // HREF_PARAM
 
 href_param::href_param() : skip_if_empty(true) {}
-void href_param::param(const std::vector<std::string>& args) {
+void href_param::param(std::vector<std::string>& args) {
     pick_name_value(args, name, value, skip_if_empty);
 }
 int href_param::accept_params() { return ANY_PARAMS; }
@@ -129,7 +129,7 @@ std::string href_param::escape_string(const std::string& text) const {
 // FORM_PARAM
 
 form_param::form_param() : skip_if_empty(true) {}
-void form_param::param(const std::vector<std::string>& args) {
+void form_param::param(std::vector<std::string>& args) {
     if (!pick_name_value(args, name, value, skip_if_empty)) {
         type.clear();
         return;

@@ -76,7 +76,7 @@ private:
 class value_in_set : public template_parser_ns::udf_fn {
 public:
     using udf_fn::param;
-    void param(const std::vector<std::string>& args) override;
+    void param(std::vector<std::string>& args) override;
     int accept_params() override;
     void handler() override;
     const std::string& result() override;
@@ -95,7 +95,7 @@ class href_param : public template_parser_ns::udf_fn {
 public:
     href_param();
     using udf_fn::param;
-    void param(const std::vector<std::string>& args) override;
+    void param(std::vector<std::string>& args) override;
     int accept_params() override;
     void handler() override;
     const std::string& result() override;
@@ -118,7 +118,7 @@ class form_param : public template_parser_ns::udf_fn {
 public:
     form_param();
     using udf_fn::param;
-    void param(const std::vector<std::string>& args) override;
+    void param(std::vector<std::string>& args) override;
     int accept_params() override;
     void handler() override;
     const std::string& result() override;

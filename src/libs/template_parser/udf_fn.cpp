@@ -2,7 +2,7 @@
 
 namespace template_parser_ns {
 
-void udf_fn::param(const std::vector<std::string>&) {}
+void udf_fn::param(std::vector<std::string>&) {}
 void udf_fn::param(const std::string&) {}
 void udf_fn::param(const std::string&, const std::string&) {}
 void udf_fn::param(const std::string&, const std::string&, const std::string&) {}

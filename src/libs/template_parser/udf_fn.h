@@ -17,7 +17,7 @@ public:
     // Arity codes returned by accept_params().
     enum { ONE_PARAM = 0, TWO_PARAMS = 1, THREE_PARAMS = 2, ANY_PARAMS = 3 };
 
-    virtual void param(const std::vector<std::string>& args);
+    virtual void param(std::vector<std::string>& args);
     virtual void param(const std::string& a);
     virtual void param(const std::string& a, const std::string& b);
     virtual void param(const std::string& a, const std::string& b, const std::string& c);

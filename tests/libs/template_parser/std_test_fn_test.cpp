@@ -11,7 +11,7 @@ namespace s = template_parser_std_fn_ns;
 using template_parser_ns::udf_fn;
 typedef std::vector<std::string> Args;
 
-std::string call(udf_fn& fn, const Args& args) {
+std::string call(udf_fn& fn, Args args) {
     fn.param(args);
     fn.handler();
     return fn.result();

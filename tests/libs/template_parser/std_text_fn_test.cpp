@@ -17,7 +17,7 @@ std::string call(udf_fn& fn, const std::string& arg) {
     fn.handler();
     return fn.result();
 }
-std::string call(udf_fn& fn, const Args& args) {
+std::string call(udf_fn& fn, Args args) {
     fn.param(args);
     fn.handler();
     return fn.result();
@@ -219,7 +219,8 @@ TEST(StdTextFnStateTest, InitialStateAndCarryOver) {
 
     EXPECT_EQ("<input type=\"t\" name=\"a\" value=\"b\">", call(form, Args{"a", "b", "", "t"}));
     EXPECT_EQ("", call(form, Args{"a"}));
-    form.param(Args{"a", "b"});
+    Args hidden{"a", "b"};
+    form.param(hidden);
     form.handler();
     EXPECT_EQ("<input type=\"hidden\" name=\"a\" value=\"b\">", form.result());
 

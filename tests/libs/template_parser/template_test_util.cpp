@@ -50,7 +50,7 @@ private:
 
 class Join : public udf_fn {
 public:
-    void param(const std::vector<std::string>& a) override { args = a; }
+    void param(std::vector<std::string>& a) override { args = a; }
     int accept_params() override { return ANY_PARAMS; }
     void handler() override {
         out = "[";

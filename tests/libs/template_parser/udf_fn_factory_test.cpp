@@ -178,7 +178,8 @@ TEST(StdFnListTest, UnusedParamOverloadsChangeNothing) {
     fn->param(std::string("a b"));
     fn->param(std::string("x"), std::string("y"));
     fn->param(std::string("x"), std::string("y"), std::string("z"));
-    fn->param(std::vector<std::string>{"v"});
+    std::vector<std::string> v{"v"};
+    fn->param(v);
     fn->handler();
     EXPECT_EQ("a+b", fn->result());
     f.clear();
