@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "param_data.h"
@@ -137,6 +138,7 @@ void template_loop::append_output(std::string& out, bool& brk) {
 
     if (!loopContextVars) {
         for (param_data* row : array) {
+            if (row == nullptr) throw std::logic_error("ValType is not HASH");
             body->param(row, globalData);
             body->append_output(out, brk);
         }
@@ -154,6 +156,7 @@ void template_loop::append_output(std::string& out, bool& brk) {
 
     for (std::size_t k = 1; k <= n; ++k) {
         param_data* row = array[k - 1];
+        if (row == nullptr) throw std::logic_error("ValType is not HASH");
         row_variables vars(row->hash());
         const std::string number = std::to_string(k);
         position->val() = number;

@@ -10,19 +10,22 @@ namespace {
 struct tag_word {
     const char* word;
     e_token_type kind;
-    char next;  // ' ': a blank must follow; '>': the tag ends; 0: anything but '<'
+    char next;  // ' ': a blank must follow; '>': the tag ends; 0: anything but '<'; 'x': never complete
 };
 
 const tag_word kOpeningWords[] = {
     {"VAR", TMPL_VAR, ' '},          {"IF", TMPL_IF, ' '},          {"UDF", TMPL_UDF, ' '},
     {"UNLESS", TMPL_UNLESS, 0},      {"LOOP", TMPL_LOOP, 0},        {"INCLUDE", TMPL_INCLUDE, 0},
     {"DECLARE", TMPL_DECLARE, 0},    {"BREAK", TMPL_BREAK, 0},      {"ELSE", TMPL_ELSE, '>'},
+    // Reserved: the start of a comment word, accepted but never a tag.
+    {"COM", TOKEN_NONE, 'x'},
 };
 
 const tag_word kClosingWords[] = {
     {"IF", TMPL_IF, '>'},
     {"UNLESS", TMPL_UNLESS, '>'},
     {"LOOP", TMPL_LOOP, '>'},
+    {"CO", TOKEN_NONE, 'x'},
 };
 
 char upper(char c) {
@@ -39,7 +42,7 @@ const tag_word* match_word(const std::string& word, bool closing, bool& isPrefix
     for (std::size_t i = 0; i < n; ++i) {
         const char* w = first[i].word;
         if (std::strncmp(w, word.c_str(), word.size()) != 0) continue;
-        if (w[word.size()] == '\0') return &first[i];
+        if (w[word.size()] == '\0' && first[i].next != 'x') return &first[i];
         isPrefix = true;
     }
     return nullptr;

@@ -119,8 +119,12 @@ bool template_text::param(param_data* d, param_data* global) {
         param_data* found = nullptr;
         switch (kind) {
         case TMPL_VAR:
+            // An absent name binds the empty text: a node bound earlier but not
+            // rendered since (a break stopped its list) must not show that value.
             if (find_name(d, block.text, found) || (globalVars && find_name(global, block.text, found)))
                 node->param(found, global);
+            else
+                node->param(nullptr, global);
             break;
         case TMPL_LOOP:
             if (find_name(d, block.text, found))

@@ -42,7 +42,8 @@ void RenderCases(const Case (&cases)[N], Options o = Options()) {
 // Whether any HASH row of the ARRAY under `name` holds `key`.
 bool AnyRowHolds(param_data* root, const std::string& name, const std::string& key) {
     for (param_data* row : root->hash().find(name)->value->array())
-        if (row->get_value_type() == param_data::HASH && row->hash().find(key) != row->hash().end()) return true;
+        if (row != nullptr && row->get_value_type() == param_data::HASH && row->hash().find(key) != row->hash().end())
+            return true;
     return false;
 }
 
@@ -221,8 +222,25 @@ TEST(TemplateBreak, StopsTheListsAroundIt) {
         {"<TMPL_LOOP __CONTEXT_VARS__ rows>[<TMPL_VAR a><TMPL_BREAK ECHO(stop)>-</TMPL_LOOP>end",
          "rows=[a=1|a=2;stop=y]", "[1-[2end"},
         {"<TMPL_LOOP rows><TMPL_IF a><TMPL_BREAK ECHO(a)></TMPL_IF>x</TMPL_LOOP>y", "rows=[a=1|a=]", "xy"},
+        // A TMPL_VAR bound in a row that a break cut short shows nothing of that
+        // row in the next one.
+        {"<TMPL_LOOP rows><TMPL_IF stop><TMPL_BREAK ECHO(stop)></TMPL_IF>[<TMPL_VAR x>]</TMPL_LOOP>",
+         "rows=[x=1;stop=1|a=2]", "[]"},
     };
     RenderCases(cases);
+}
+
+TEST(TemplateBreak, RebindingAfterABreakForgetsTheSkippedValues) {
+    template_test::TestFunctions fns;
+    template_text t(fns.get(), 1, 1, 9, false, true, false, false);
+    t.parse("<TMPL_IF stop><TMPL_BREAK ECHO(stop)></TMPL_IF>[<TMPL_VAR x>]");
+    std::unique_ptr<param_data> first = Data("x=1;stop=1");
+    std::unique_ptr<param_data> second = Data("a=2");
+    bool brk = false;
+    t.param(first.get());
+    EXPECT_EQ(t.output(brk), "");
+    t.param(second.get());
+    EXPECT_EQ(t.output(brk), "[]");
 }
 
 TEST(TemplateBreak, BindingStopsAtAFiredBreak) {
@@ -349,6 +367,21 @@ TEST(TemplateLoop, RowsHoldWhatTheyHeldBefore) {
 TEST(TemplateLoop, RowThatIsNotAHash) {
     std::unique_ptr<param_data> root = Data("rows=[a=1]");
     root->hash().find("rows")->value->array_insert_new_var("x");
+    std::unique_ptr<param_data> nullRow = Data("rows=[a=1]");
+    nullRow->hash().find("rows")->value->array().push_back(nullptr);
+    for (const char* tmpl : {"<TMPL_LOOP rows>x</TMPL_LOOP>", "<TMPL_LOOP __CONTEXT_VARS__ rows>x</TMPL_LOOP>"}) {
+        template_text t(nullptr, 1, 1, 9, false, true, false, false);
+        t.parse(tmpl);
+        t.param(nullRow.get());
+        bool brk = false;
+        try {
+            t.output(brk);
+            FAIL() << "no error for a null row in " << tmpl;
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), "ValType is not HASH") << tmpl;
+        }
+        EXPECT_FALSE(AnyRowHolds(nullRow.get(), "rows", "__FIRST__")) << tmpl;
+    }
     for (const char* tmpl : {"<TMPL_LOOP rows>x</TMPL_LOOP>", "<TMPL_LOOP __CONTEXT_VARS__ rows>x</TMPL_LOOP>"}) {
         template_text t(nullptr, 1, 1, 9, false, true, false, false);
         t.parse(tmpl);

@@ -134,7 +134,10 @@ TEST(TemplateScanner, ParseErrorsAreExact) {
         {"<TMPL_XYZ>", "Syntax error in <TMPL_ at line 1 column 7.", false},
         {"<TMPL_VARx>", "Syntax error in <TMPL_VAR at line 1 column 10.", false},
         {"<TMPL_VAR\tx>", "Syntax error in <TMPL_VAR at line 1 column 10.", false},
-        {"<TMPL_COMMENT x>", "Syntax error in <TMPL_ at line 1 column 7.", false},
+        {"<TMPL_COMMENT x>", "Syntax error in <TMPL_COM at line 1 column 10.", false},
+        {"<TMPL_CX>", "Syntax error in <TMPL_C at line 1 column 8.", false},
+        {"</TMPL_CX>", "Syntax error in </TMPL_C at line 1 column 9.", false},
+        {"</TMPL_COM>", "Syntax error in </TMPL_CO at line 1 column 10.", false},
         {"</TMPL_IFx>", "Syntax error in </TMPL_IF at line 1 column 10.", false},
         {"<TMPL_VAR y>xx<TMPL_VARx>", "Syntax error in <TMPL_VAR at line 1 column 24.", false},
         {"ab\n\tc<TMPL_VARx>", "Syntax error in <TMPL_VAR at line 2 column 20.", false},
@@ -205,6 +208,7 @@ TEST(TemplateScanner, TabWidthMovesTheColumn) {
 TEST(TemplateScanner, LenientModeKeepsMalformedTagsAsText) {
     static const char* const cases[] = {
         "<TMPL_VA x>", "</TMPL_VAR>", "<TMPL_ELSE >", "<TMPL_XYZ>", "a<TMPL_ELSx>b", "<TMPL_VARx>", "</TMPL_IFx>",
+        "<TMPL_COMMENT x>", "</TMPL_COM>",
     };
     for (const char* c : cases) EXPECT_EQ(Render(c, "x=1", Lenient()), c) << "template: " << c;
     // Malformed text does not hide the tags around it.
