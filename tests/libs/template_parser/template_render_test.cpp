@@ -365,35 +365,26 @@ TEST(TemplateLoop, RowsHoldWhatTheyHeldBefore) {
 }
 
 TEST(TemplateLoop, RowThatIsNotAHash) {
-    std::unique_ptr<param_data> root = Data("rows=[a=1]");
-    root->hash().find("rows")->value->array_insert_new_var("x");
+    // A VAL row and a null row after a good one.
+    std::unique_ptr<param_data> valRow = Data("rows=[a=1]");
+    valRow->hash().find("rows")->value->array_insert_new_var("x");
     std::unique_ptr<param_data> nullRow = Data("rows=[a=1]");
     nullRow->hash().find("rows")->value->array().push_back(nullptr);
-    for (const char* tmpl : {"<TMPL_LOOP rows>x</TMPL_LOOP>", "<TMPL_LOOP __CONTEXT_VARS__ rows>x</TMPL_LOOP>"}) {
-        template_text t(nullptr, 1, 1, 9, false, true, false, false);
-        t.parse(tmpl);
-        t.param(nullRow.get());
-        bool brk = false;
-        try {
-            t.output(brk);
-            FAIL() << "no error for a null row in " << tmpl;
-        } catch (const std::logic_error& e) {
-            EXPECT_STREQ(e.what(), "ValType is not HASH") << tmpl;
+    for (param_data* root : {valRow.get(), nullRow.get()}) {
+        for (const char* tmpl : {"<TMPL_LOOP rows>x</TMPL_LOOP>", "<TMPL_LOOP __CONTEXT_VARS__ rows>x</TMPL_LOOP>"}) {
+            const char* row = root == valRow.get() ? "VAL row" : "null row";
+            template_text t(nullptr, 1, 1, 9, false, true, false, false);
+            t.parse(tmpl);
+            t.param(root);
+            bool brk = false;
+            try {
+                t.output(brk);
+                FAIL() << "no error for a " << row << " in " << tmpl;
+            } catch (const std::logic_error& e) {
+                EXPECT_STREQ(e.what(), "ValType is not HASH") << row << " in " << tmpl;
+            }
+            EXPECT_FALSE(AnyRowHolds(root, "rows", "__FIRST__")) << row << " in " << tmpl;
         }
-        EXPECT_FALSE(AnyRowHolds(nullRow.get(), "rows", "__FIRST__")) << tmpl;
-    }
-    for (const char* tmpl : {"<TMPL_LOOP rows>x</TMPL_LOOP>", "<TMPL_LOOP __CONTEXT_VARS__ rows>x</TMPL_LOOP>"}) {
-        template_text t(nullptr, 1, 1, 9, false, true, false, false);
-        t.parse(tmpl);
-        t.param(root.get());
-        bool brk = false;
-        try {
-            t.output(brk);
-            FAIL() << "no error for " << tmpl;
-        } catch (const std::logic_error& e) {
-            EXPECT_STREQ(e.what(), "ValType is not HASH") << tmpl;
-        }
-        EXPECT_FALSE(AnyRowHolds(root.get(), "rows", "__FIRST__")) << tmpl;
     }
 }
 
