@@ -85,6 +85,12 @@ const std::string& FormatDouble(const char* format, double value, std::string& o
     return out;
 }
 
+// errno after a failed stdio call; EIO when the call left none.
+int LastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
 std::string SystemReason(int err)
 {
     char buf[256];
@@ -236,9 +242,9 @@ int HTMLER::WriteHtml(const std::vector<PINGER>& pingers) const
     }
     int err = 0;
     if (std::fwrite(page->data(), 1, page->size(), f) != page->size())
-        err = errno;
+        err = LastError();
     if (std::fclose(f) != 0 && err == 0)
-        err = errno;
+        err = LastError();
     if (err != 0) {
         strError = "Cannot write file '" + fileName + "': " + SystemReason(err);
         return -1;
@@ -257,7 +263,7 @@ int HTMLER::ReadTpl() const
     // One byte more than is used tells a template of 100000 bytes or more.
     std::unique_ptr<char[]> buf(new char[kTplBufferSize]);
     const size_t n = std::fread(buf.get(), 1, kTplBufferSize, f);
-    const int err = std::ferror(f) ? errno : 0;
+    const int err = std::ferror(f) ? LastError() : 0;
     std::fclose(f);
     if (err != 0) {
         strError = "Cannot read file '" + tplFileName + "': " + SystemReason(err);
@@ -282,9 +288,9 @@ int HTMLER::WriteTpl() const
     int err = 0;
     if (std::fwrite(tplBuffer, 1, textLength, f) != textLength ||
         std::fwrite(body_tpl, 1, footerLength, f) != footerLength)
-        err = errno;
+        err = LastError();
     if (std::fclose(f) != 0 && err == 0)
-        err = errno;
+        err = LastError();
     if (err != 0) {
         strError = "Cannot write file '" + workFile + "': " + SystemReason(err);
         unlink(workFile.c_str());
