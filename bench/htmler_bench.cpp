@@ -117,10 +117,8 @@ std::vector<PINGER> MakePingers(int n)
     return pingers;
 }
 
-std::string HtmlEscape(const std::string& text)
+void AppendHtmlEscaped(std::string& out, const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() + 16);
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -131,7 +129,6 @@ std::string HtmlEscape(const std::string& text)
         default: out += c;
         }
     }
-    return out;
 }
 
 // The example template cut at its tags: text[i] comes before tag[i].
@@ -189,7 +186,7 @@ void HandWrittenPage(const Pieces& p, const std::vector<PINGER>& pingers, const 
     std::string out;
     std::string num;
     out += p.text[0];
-    out += HtmlEscape("utf-8");
+    AppendHtmlEscaped(out, "utf-8");
     out += p.text[1];
     out += "5";
     out += p.text[2];
@@ -204,44 +201,49 @@ void HandWrittenPage(const Pieces& p, const std::vector<PINGER>& pingers, const 
         out += p.text[7];
         int number = 0;
         for (const PINGER& ping : pingers) {
+            // Each value goes straight into the page, followed by the text
+            // that comes after its tag.
+            size_t next = kRowFirst + 1;
+            auto put = [&](const std::string& value) {
+                out += value;
+                out += p.text[next++];
+            };
+            auto putEscaped = [&](const std::string& value) {
+                AppendHtmlEscaped(out, value);
+                out += p.text[next++];
+            };
             const bool recvd = ping.IsPacketRecvd();
             char buf[512];
+            out += p.text[kRowFirst];
             const std::string status = ping.GetStatusName();
-            std::vector<std::string> v;
-            v.reserve(kLoopEnd - kRowFirst);
-            v.push_back(status);
-            v.push_back(x2str(++number, num));
-            v.push_back(HtmlEscape(ping.GetName()));
-            v.push_back(ping.GetVersion() == 0 ? "-" : x2str(ping.GetVersion(), num));
-            v.push_back(inet_ntostr(ping.GetIP()));
-            v.push_back(HtmlEscape(ping.GetAddress()));
-            v.push_back(HtmlEscape(ping.GetDescr()));
-            v.push_back(status);
-            v.push_back(recvd ? LogDate(static_cast<long>(ping.GetLastUpdateTime())) : "---");
+            put(status);
+            put(x2str(++number, num));
+            putEscaped(ping.GetName());
+            put(ping.GetVersion() == 0 ? "-" : x2str(ping.GetVersion(), num));
+            put(inet_ntostr(ping.GetIP()));
+            putEscaped(ping.GetAddress());
+            putEscaped(ping.GetDescr());
+            put(status);
+            put(recvd ? LogDate(static_cast<long>(ping.GetLastUpdateTime())) : "---");
             std::snprintf(buf, sizeof(buf), "%.3f", ping.GetAvrgUpdateTime());
-            v.push_back(recvd && ping.GetStatus() != PINGER::STATUS_DEAD ? buf : "---");
-            v.push_back(ping.GetTempDisabled() || ping.GetVersion() == 1
-                            ? "temperature_disabled"
-                            : ping.IsTempStatusOk() ? "TemperatureStateOk" : "TemperatureStateError");
+            put(recvd && ping.GetStatus() != PINGER::STATUS_DEAD ? buf : "---");
+            put(ping.GetTempDisabled() || ping.GetVersion() == 1
+                    ? "temperature_disabled"
+                    : ping.IsTempStatusOk() ? "TemperatureStateOk" : "TemperatureStateError");
             std::snprintf(buf, sizeof(buf), "%.1f", ping.GetTemp());
-            v.push_back(ping.GetVersion() == 2 && !ping.GetTempDisabled() && recvd ? buf : "---");
+            put(ping.GetVersion() == 2 && !ping.GetTempDisabled() && recvd ? buf : "---");
             for (int b = 0; b < 8; ++b) {
                 const PINGER_BIT& in = ping.GetBit(b);
                 if (!recvd || in.GetDisabled()) {
-                    v.push_back(recvd ? "_disabled" : "1");
-                    v.push_back("---");
+                    put(recvd ? "_disabled" : "1");
+                    put("---");
                 } else {
                     std::string text = in.GetName();
                     if (!text.empty())
                         text += ' ';
-                    v.push_back(in.GetState() ? "1" : "0");
-                    v.push_back(HtmlEscape(text + in.GetStateName()));
+                    put(in.GetState() ? "1" : "0");
+                    putEscaped(text + in.GetStateName());
                 }
-            }
-            out += p.text[kRowFirst];
-            for (size_t i = 0; i < v.size(); ++i) {
-                out += v[i];
-                out += p.text[kRowFirst + 1 + i];
             }
         }
         out += p.text[kLoopEnd + 1];

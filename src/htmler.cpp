@@ -97,6 +97,14 @@ std::string SystemReason(int err)
     return strerror_r(err, buf, sizeof(buf));
 }
 
+// Adds `value` under `key`, moving the text into the new node instead of
+// copying it (the accessors give fresh strings, names often longer than fit
+// in a string's own bytes).
+void PutVar(param_data* row, const std::string& key, std::string&& value)
+{
+    row->hash_insert_new_var(key, std::string())->val() = std::move(value);
+}
+
 void AddPingerRow(param_data* row, const PINGER& p, int number)
 {
     const PageTexts& k = Texts();
@@ -105,10 +113,10 @@ void AddPingerRow(param_data* row, const PINGER& p, int number)
     row->hash_insert_new_var(k.version,
                              p.GetVersion() == 0 ? k.noVersion : x2str(p.GetVersion(), text));
     row->hash_insert_new_var(k.ip, text.assign(inet_ntostr(p.GetIP())));
-    row->hash_insert_new_var(k.pingerStatus, p.GetStatusName());
-    row->hash_insert_new_var(k.name, p.GetName());
-    row->hash_insert_new_var(k.address, p.GetAddress());
-    row->hash_insert_new_var(k.descr, p.GetDescr());
+    PutVar(row, k.pingerStatus, p.GetStatusName());
+    PutVar(row, k.name, p.GetName());
+    PutVar(row, k.address, p.GetAddress());
+    PutVar(row, k.descr, p.GetDescr());
 
     const bool received = p.IsPacketRecvd();
     row->hash_insert_new_var(
@@ -128,11 +136,11 @@ void AddPingerRow(param_data* row, const PINGER& p, int number)
             row->hash_insert_new_var(k.bit[b], k.noValue);
             row->hash_insert_new_var(k.bitState[b], k.stateDisabled);
         } else {
-            text = input.GetName();
-            if (!text.empty())
-                text += ' ';
-            text += input.GetStateName();
-            row->hash_insert_new_var(k.bit[b], text);
+            std::string inputText = input.GetName();
+            if (!inputText.empty())
+                inputText += ' ';
+            inputText += input.GetStateName();
+            PutVar(row, k.bit[b], std::move(inputText));
             row->hash_insert_new_var(k.bitState[b], input.GetState() ? k.stateNormal : k.stateOther);
         }
     }
