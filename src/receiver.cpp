@@ -40,13 +40,14 @@ constexpr unsigned kBatch = 64;
 constexpr size_t kDatagramRoom = 2048;
 
 // Lets a thread that waits for pingersMutex (the writer's turn, an SNMP request)
-// take it before the loop takes it again. Gives up after a short while: that
-// thread may itself be waiting behind a third one.
+// take it before the loop takes it again. The wait is only for that thread to be
+// scheduled; it ends after 20 ms in any case, as the thread may be waiting behind
+// a third one that holds the mutex.
 void LetWaitersIn()
 {
     if (!MUTEX_LOCK::OthersWaiting())
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
     while (MUTEX_LOCK::OthersWaiting() && std::chrono::steady_clock::now() < deadline)
         sched_yield();
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -265,6 +266,74 @@ TEST_F(DaemonLoopTest, ReceiveLoopAppliesOnlyWellFormedDatagrams)
     EXPECT_EQ(pingers[0].GetACP(), 0x3C);
     EXPECT_EQ(pingers[0].GetVersion(), 2);
     EXPECT_FALSE(pingers[1].IsPacketRecvd());
+}
+
+// A script that takes a millisecond, run with pingersMutex held like every script.
+class SlowRunner : public SCRIPT_RUNNER {
+public:
+    void Run(const std::string&) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        runs.fetch_add(1);
+    }
+    std::atomic<int> runs{0};
+};
+
+// While the receive loop works through a full queue of datagrams (each runs a
+// script), another lock site that asks for the mutex (the writer's turn, an SNMP
+// request) gets it between two datagrams, not after the loop's whole batch.
+TEST_F(DaemonLoopTest, WaitingLockSiteGetsInBetweenTwoDatagrams)
+{
+    PACKET_PARSER parser(&pingers);
+    PingerParams params = MakeParams("127.0.0.1");
+    params.timerPeriod = 1;  // a Timer script with every datagram
+    pingers.push_back(PINGER(params, 0));
+    SlowRunner slow;
+    PINGER::SetScriptRunner(&slow);
+
+    e2e::UdpSocket daemon;
+    ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+    int sock = daemon.fd();
+    sockaddr_in addr{};
+    std::thread loop([&] { RecvData(&sock, &addr, parser); });
+
+    // Keeps the socket's queue full: far more datagrams than the loop applies.
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        e2e::UdpSocket socket;
+        const std::string format2(35, '\0');
+        while (sending.load()) {
+            for (int i = 0; i < 20; ++i)
+                socket.SendTo("127.0.0.1", daemon.local_port(), format2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(e2e::WaitUntil([&] { return slow.runs.load() >= 20; }));
+
+    // Scripts that ran while this thread waited for the mutex.
+    std::vector<int> scriptsWaited;
+    for (int i = 0; i < 15; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const int before = slow.runs.load();
+        {
+            const MUTEX_LOCK lock(&pingersMutex);
+            scriptsWaited.push_back(slow.runs.load() - before);
+        }
+    }
+    sending.store(false);
+    sender.join();
+    nonstop.store(0);
+    e2e::UdpSocket waker;
+    waker.SendTo("127.0.0.1", daemon.local_port(), std::string(35, '\0'));
+    loop.join();
+
+    // The datagram being applied when the wait began, and one more while this
+    // thread is being woken up; not the rest of a batch of up to 64.
+    std::string all;
+    for (int n : scriptsWaited)
+        all += std::to_string(n) + " ";
+    EXPECT_LE(*std::max_element(scriptsWaited.begin(), scriptsWaited.end()), 8)
+        << "scripts run during each wait: " << all;
 }
 
 TEST_F(DaemonLoopTest, WriterLoopChecksTimeoutsOnEverySeventhTurn)
