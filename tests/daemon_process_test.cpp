@@ -336,6 +336,49 @@ TEST_F(DaemonLoopTest, WaitingLockSiteGetsInBetweenTwoDatagrams)
         << "scripts run during each wait: " << all;
 }
 
+// Another lock site holds the mutex far longer than the socket's buffer lasts at
+// this rate: the loop keeps taking the datagrams and applies every one of them,
+// in arrival order, once it gets the mutex.
+TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
+{
+    PACKET_PARSER parser(&pingers);
+    PingerParams params = MakeParams("127.0.0.1");
+    params.timerPeriod = 1;  // a Timer script with every datagram: they can be counted
+    pingers.push_back(PINGER(params, 0));
+
+    e2e::UdpSocket daemon;
+    ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+    int sock = daemon.fd();
+    sockaddr_in addr{};
+    std::thread loop([&] { RecvData(&sock, &addr, parser); });
+
+    constexpr int kDatagrams = 3000;
+    {
+        const MUTEX_LOCK held(&pingersMutex);
+        e2e::UdpSocket sender;
+        for (int i = 0; i < kDatagrams; ++i) {
+            // Only the last one changes an input.
+            std::string format1(74, '\0');
+            format1[0] = static_cast<char>(i == kDatagrams - 1 ? 0x80 : 0);
+            ASSERT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), format1)) << i;
+            if (i % 10 == 9)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(pingers[0].GetStatus(), PINGER::STATUS_DEAD) << "applied without the mutex";
+    }
+    std::vector<std::string> events = WaitForEvents(kDatagrams + 2);
+    nonstop.store(0);
+    e2e::UdpSocket waker;
+    waker.SendTo("127.0.0.1", daemon.local_port(), std::string(1, 'x'));
+    loop.join();
+
+    ASSERT_EQ(events.size(), static_cast<size_t>(kDatagrams + 2));
+    EXPECT_EQ(events.front(), "Alive");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Timer"), kDatagrams);
+    EXPECT_EQ(events.back(), "Bit7") << "the last one sent is the last applied";
+    EXPECT_EQ(pingers[0].GetDX(), 0x80);
+}
+
 TEST_F(DaemonLoopTest, WriterLoopChecksTimeoutsOnEverySeventhTurn)
 {
     pingers.push_back(PINGER(MakeParams("10.0.0.1"), 0));
