@@ -2,10 +2,11 @@
 // recvfrom loop fed by the same senders in the same run. Run by hand, as root:
 //
 //   datagram_bench [--pingers 10,1000,10000] [--seconds 3] [--senders 4]
-//                  [--rate 200000] [--daemon PATH]
+//                  [--rate N] [--daemon PATH]
 //
 // The program moves into a network namespace of its own (so port 4000 and the
 // 127.0.0.0/8 source addresses are private to it) and, for each pinger count N:
+//   0. measures the bare recvfrom loop on port 4000 under the same senders first;
 //   1. writes a configuration of N pingers at 127.1.x.y and starts the real daemon
 //      (korvelin_fg); reports the time from start to port 4000 being bound and the
 //      resident memory once it is up;
@@ -14,7 +15,8 @@
 //   3. saturation: several sender processes flood port 4000 with format-2 datagrams
 //      from the N source addresses (one IP_PKTINFO per message) for a fixed time,
 //      once with a bare recvfrom loop on the port and once with the daemon;
-//   4. the same at a fixed offered rate below saturation;
+//   4. the same at a fixed offered rate below saturation (by default half the rate
+//      the bare loop read at saturation);
 //   5. the latency of an SNMP GET of one table cell, idle and during the flood.
 // For each receiver it reports sent, receive-buffer drops (RcvbufErrors of the
 // namespace's /proc/net/snmp), datagrams read, the applied rate and the CPU time of
@@ -63,7 +65,7 @@ struct Options {
     std::vector<int> pingers = {10, 1000, 10000};
     double seconds = 3.0;
     int senders = 4;
-    double rate = 200000;
+    double rate = 0;  // fixed offered rate; 0: half what the bare loop read at saturation
     std::string daemon = KORVELIN_FG_PATH;
 };
 
@@ -529,6 +531,22 @@ void PrintLatency(const char* name, const Latency& l)
 int RunOne(const Options& options, int count, long baseRssKb)
 {
     printf("\n=== %d pingers\n", count);
+
+    // The bare loop first, while the port is free.
+    SendPlan flood;
+    flood.sources = count;
+    flood.senders = options.senders;
+    flood.seconds = options.seconds;
+    const pid_t bare = StartBareLoop();
+    e2e::WaitUntil([] { return RxQueue(kPort) >= 0; });
+    const PhaseResult bareFlood = Measure(bare, flood);
+    SendPlan paced = flood;
+    paced.rate = options.rate > 0 ? options.rate : 0.5 * bareFlood.Rate();
+    const PhaseResult barePaced = Measure(bare, paced);
+    kill(bare, SIGKILL);
+    waitpid(bare, nullptr, 0);
+    e2e::WaitUntil([] { return RxQueue(kPort) < 0; });
+
     e2e::TempDir dir;
     Daemon daemon;
     if (!StartDaemon(options, dir, count, &daemon))
@@ -548,14 +566,6 @@ int RunOne(const Options& options, int count, long baseRssKb)
     WarmUp(count, options.senders);
     printf("warm-up (every pinger revived): %.1f s\n", duration<double>(Clock::now() - warmStart).count());
 
-    // The daemon keeps the port; the bare loop takes it only while the daemon is stopped.
-    SendPlan flood;
-    flood.sources = count;
-    flood.senders = options.senders;
-    flood.seconds = options.seconds;
-    SendPlan paced = flood;
-    paced.rate = options.rate;
-
     std::vector<double> underFlood;
     std::atomic<bool> flooding{true};
     std::thread getter([&] {
@@ -570,19 +580,10 @@ int RunOne(const Options& options, int count, long baseRssKb)
     getter.join();
     const PhaseResult daemonPaced = Measure(daemon.process.pid(), paced);
     const long rssAfter = StatusKb(daemon.process.pid(), "VmRSS");
-    const bool daemonAlive = daemon.process.IsRunning();
+    if (!daemon.process.IsRunning())
+        printf("!! the daemon ended during the run: %s\n", daemon.process.Describe().c_str());
     daemon.process.Kill();
 
-    e2e::WaitUntil([] { return RxQueue(kPort) < 0; });
-    const pid_t bare = StartBareLoop();
-    e2e::WaitUntil([] { return RxQueue(kPort) >= 0; });
-    const PhaseResult bareFlood = Measure(bare, flood);
-    const PhaseResult barePaced = Measure(bare, paced);
-    kill(bare, SIGKILL);
-    waitpid(bare, nullptr, 0);
-
-    if (!daemonAlive)
-        printf("!! the daemon ended during the run: %s\n", daemon.process.Describe().c_str());
     PrintHeader("saturation, " + std::to_string(options.senders) + " senders, " +
                 std::to_string(options.seconds) + " s:");
     PrintPhase("bare recvfrom loop", bareFlood);
@@ -591,7 +592,7 @@ int RunOne(const Options& options, int count, long baseRssKb)
            Ratio(daemonFlood.Rate(), bareFlood.Rate()),
            Ratio(daemonFlood.CpuPerDatagram(), bareFlood.CpuPerDatagram()));
     char title[100];
-    snprintf(title, sizeof title, "fixed offered rate %.0f/s:", options.rate);
+    snprintf(title, sizeof title, "fixed offered rate %.0f/s:", paced.rate);
     PrintHeader(title);
     PrintPhase("bare recvfrom loop", barePaced);
     PrintPhase("korvelin_fg", daemonPaced);
@@ -600,7 +601,10 @@ int RunOne(const Options& options, int count, long baseRssKb)
     printf("SNMP GET of one cell:\n");
     PrintLatency("idle", Summarise(idle));
     PrintLatency("under flood", Summarise(underFlood));
-    printf("resident after the run: %.1f MB\n", rssAfter / 1024.0);
+    printf("resident after the run: %.1f MB", rssAfter / 1024.0);
+    if (baseRssKb > 0 && count > 0)
+        printf(", %.2f kB per pinger over none", static_cast<double>(rssAfter - baseRssKb) / count);
+    printf("\n");
     fflush(stdout);
     return 0;
 }
