@@ -161,14 +161,27 @@ long RxQueue(uint16_t port)
     return -1;
 }
 
-// Waits until the receiver has read everything queued on the port.
-void WaitDrained()
+// CPU time of the main thread of `pid` (the receive loop), in nanoseconds.
+uint64_t MainThreadCpuNanos(pid_t pid)
 {
-    int emptyPolls = 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    uint64_t ns = 0;
+    in >> ns;
+    return ns;
+}
+
+// Waits until the receiver `pid` has read everything queued on the port and its
+// receiving thread has stopped working (it may hold datagrams of its own).
+void WaitDrained(pid_t pid)
+{
+    int quietPolls = 0;
+    uint64_t cpu = MainThreadCpuNanos(pid);
     e2e::WaitUntil([&] {
-        emptyPolls = RxQueue(kPort) <= 0 ? emptyPolls + 1 : 0;
-        return emptyPolls >= 3;
-    }, std::chrono::seconds(60), std::chrono::milliseconds(2));
+        const uint64_t now = MainThreadCpuNanos(pid);
+        quietPolls = RxQueue(kPort) <= 0 && now == cpu ? quietPolls + 1 : 0;
+        cpu = now;
+        return quietPolls >= 3;
+    }, std::chrono::seconds(600), std::chrono::milliseconds(5));
 }
 
 // ---------------------------------------------------------------------------
@@ -336,13 +349,13 @@ struct PhaseResult {
 
 PhaseResult Measure(pid_t pid, const SendPlan& plan)
 {
-    WaitDrained();
+    WaitDrained(pid);
     const UdpCounters before = UdpCounters::Now();
     const uint64_t cpuBefore = ProcessCpuNanos(pid);
     const Clock::time_point start = Clock::now();
     PhaseResult r;
     r.sent = Send(plan);
-    WaitDrained();
+    WaitDrained(pid);
     r.seconds = duration<double>(Clock::now() - start).count() - 0.05;  // the senders' start delay
     r.cpuNanos = ProcessCpuNanos(pid) - cpuBefore;
     const UdpCounters after = UdpCounters::Now();
@@ -432,8 +445,9 @@ struct Daemon {
 bool StartDaemon(const Options& options, const e2e::TempDir& dir, int count, Daemon* daemon)
 {
     daemon_e2e::DaemonConf conf;
-    // A shell builtin: the Alive scripts of the warm-up cost a shell start each.
-    conf.script = "true";
+    // A shell builtin: the Alive scripts of the warm-up cost a shell start each,
+    // and their lines on the daemon's standard output tell when all have run.
+    conf.script = "echo";
     conf.warning = 10000;  // the largest allowed: no pinger falls silent during a run
     conf.dead = 10000;
     for (int i = 0; i < count; ++i) {
@@ -477,13 +491,24 @@ bool StartDaemon(const Options& options, const e2e::TempDir& dir, int count, Dae
     return true;
 }
 
-// Revives every pinger (its first datagram runs the Alive script) and sends it a
-// second datagram, until a pass goes without a single drop.
-void WarmUp(int count, int senders)
+// Pingers whose Alive script has run: the script is echo, which prints a line
+// "Alive <address> ..." to the daemon's standard output.
+size_t AliveCount(const e2e::Process& daemon)
 {
-    for (int pass = 0; pass < 10; ++pass) {
-        const uint64_t dropsBefore = UdpCounters::Now().drops;
-        // Slices small enough for a receive buffer, each read before the next.
+    std::istringstream out(daemon.Stdout());
+    std::string line;
+    size_t alive = 0;
+    while (std::getline(out, line))
+        alive += line.rfind("Alive ", 0) == 0 ? 1 : 0;
+    return alive;
+}
+
+// Revives every pinger (its first datagram runs the Alive script) and sends it a
+// second datagram, so that the measured datagrams change nothing and run nothing.
+void WarmUp(int count, int senders, e2e::Process& daemon)
+{
+    for (int pass = 0; pass < 10 && AliveCount(daemon) < static_cast<size_t>(count); ++pass) {
+        // Slices small enough for a receive buffer, each taken before the next.
         for (int first = 0; first < count; first += 50) {
             SendPlan plan;
             plan.first = first;
@@ -492,19 +517,18 @@ void WarmUp(int count, int senders)
             plan.rounds = 1;
             plan.rate = 20000;
             Send(plan);
-            WaitDrained();
+            WaitDrained(daemon.pid());
         }
-        SendPlan again;
-        again.sources = count;
-        again.senders = senders;
-        again.rounds = 1;
-        again.rate = 20000;
-        Send(again);
-        WaitDrained();
-        if (UdpCounters::Now().drops == dropsBefore)
-            return;
     }
-    fprintf(stderr, "warm-up: datagrams were still dropped after 10 passes\n");
+    if (AliveCount(daemon) < static_cast<size_t>(count))
+        fprintf(stderr, "warm-up: only %zu of %d pingers revived\n", AliveCount(daemon), count);
+    SendPlan again;
+    again.sources = count;
+    again.senders = senders;
+    again.rounds = 1;
+    again.rate = 20000;
+    Send(again);
+    WaitDrained(daemon.pid());
 }
 
 void PrintPhase(const char* name, const PhaseResult& r)
@@ -563,7 +587,7 @@ int RunOne(const Options& options, int count, long baseRssKb)
         idle.push_back(SnmpGetMillis(i));
 
     const Clock::time_point warmStart = Clock::now();
-    WarmUp(count, options.senders);
+    WarmUp(count, options.senders, daemon.process);
     printf("warm-up (every pinger revived): %.1f s\n", duration<double>(Clock::now() - warmStart).count());
 
     std::vector<double> underFlood;
