@@ -14,6 +14,7 @@
 //                               parse, bind, render, copy the text, destroy
 // Compare per row (the rows_per_second counters) within one run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,14 @@ bool SamePage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both ways grow page-sized strings from empty on every iteration. With glibc's
+    // defaults the freed top of the heap goes back to the kernel and returns as
+    // fresh pages on the next iteration; which side pays for that depends on the
+    // order of its other allocations rather than on its work (on a VM it can cost
+    // ten times the work). Freed memory stays in the process, so the figures
+    // compare the work.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (!SamePage()) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
