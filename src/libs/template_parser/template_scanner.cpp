@@ -41,8 +41,10 @@ const tag_word* match_word(const std::string& word, bool closing, bool& isPrefix
                                   : sizeof kOpeningWords / sizeof *kOpeningWords;
     for (std::size_t i = 0; i < n; ++i) {
         const char* w = first[i].word;
-        if (std::strncmp(w, word.c_str(), word.size()) != 0) continue;
-        if (w[word.size()] == '\0' && first[i].next != 'x') return &first[i];
+        // By length: a NUL byte of the template may stand in `word`.
+        const std::size_t length = std::strlen(w);
+        if (word.size() > length || std::memcmp(w, word.data(), word.size()) != 0) continue;
+        if (word.size() == length && first[i].next != 'x') return &first[i];
         isPrefix = true;
     }
     return nullptr;

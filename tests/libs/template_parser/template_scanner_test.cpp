@@ -138,6 +138,9 @@ TEST(TemplateScanner, ParseErrorsAreExact) {
         {"<TMPL_CX>", "Syntax error in <TMPL_C at line 1 column 8.", false},
         {"</TMPL_CX>", "Syntax error in </TMPL_C at line 1 column 9.", false},
         {"</TMPL_COM>", "Syntax error in </TMPL_CO at line 1 column 10.", false},
+        // A NUL byte after a word that never completes is a character like any other.
+        {std::string("</TMPL_CO\0>", 11), "Syntax error in </TMPL_CO at line 1 column 10.", false},
+        {std::string("<TMPL_COM\0>", 11), "Syntax error in <TMPL_COM at line 1 column 10.", false},
         {"</TMPL_IFx>", "Syntax error in </TMPL_IF at line 1 column 10.", false},
         {"<TMPL_VAR y>xx<TMPL_VARx>", "Syntax error in <TMPL_VAR at line 1 column 24.", false},
         {"ab\n\tc<TMPL_VARx>", "Syntax error in <TMPL_VAR at line 2 column 20.", false},
@@ -211,6 +214,8 @@ TEST(TemplateScanner, LenientModeKeepsMalformedTagsAsText) {
         "<TMPL_COMMENT x>", "</TMPL_COM>",
     };
     for (const char* c : cases) EXPECT_EQ(Render(c, "x=1", Lenient()), c) << "template: " << c;
+    for (const std::string& c : {std::string("a</TMPL_CO\0b", 12), std::string("a<TMPL_COM\0b", 12)})
+        EXPECT_EQ(Render(c, "x=1", Lenient()), c) << "template with a NUL: " << c;
     // Malformed text does not hide the tags around it.
     EXPECT_EQ(Render("<TMPL_VA x><TMPL_VAR x>", "x=1", Lenient()), "<TMPL_VA x>1");
     // No length limit without strict mode.
