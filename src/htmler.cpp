@@ -75,6 +75,12 @@ const PageTexts& Texts()
     return texts;
 }
 
+// Requested table size of a "PING_INFO" row: it holds 27 values, and a loop
+// that adds its loop variables puts up to five more into it. A table doubles
+// before it is two thirds full, so 64 slots take all 32 without the two
+// doublings (16 to 32 to 64 slots) a default-sized table would go through.
+const int kRowHashSize = 64;
+
 // `value` in a printf floating-point `format`. 512 bytes hold every double in
 // "%.1f" or "%.3f" (the largest takes 314 characters), so nothing is cut.
 const std::string& FormatDouble(const char* format, double value, std::string& out)
@@ -214,7 +220,7 @@ param_data* HTMLER::MakePageData(const std::vector<PINGER>& pingers) const
     param_data* rows = root->hash_insert_new_array(k.pingInfo);
     int number = 0;
     for (const PINGER& p : pingers)
-        AddPingerRow(rows->array_insert_new_hash(), p, ++number);
+        AddPingerRow(rows->array_insert_new_hash(kRowHashSize), p, ++number);
     return root.release();
 }
 

@@ -2,20 +2,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace template_parser_ns {
 
-param_data::param_data(e_value_type t) : type(t) {
+param_data::param_data(e_value_type t, std::int64_t hashSize) : type(t) {
     switch (t) {
     case VAL:
-        payload.val = new std::string;
+        new (&payload.val) std::string;
         break;
     case ARRAY:
-        payload.array = new array_type;
+        new (&payload.array) array_type;
         break;
     case HASH:
-        payload.hash = new hash_type(kHashInitialSize);
+        new (&payload.hash) hash_type(hashSize);
         break;
     default:
         throw std::logic_error("Unknown variable type!");
@@ -25,39 +26,39 @@ param_data::param_data(e_value_type t) : type(t) {
 param_data::~param_data() {
     switch (type) {
     case VAL:
-        delete payload.val;
+        payload.val.~basic_string();
         break;
     case ARRAY:
-        for (param_data* child : *payload.array) delete child;
-        delete payload.array;
+        for (param_data* child : payload.array) delete child;
+        payload.array.~array_type();
         break;
     case HASH:
         // The table owns only its keys: the children go first.
-        for (hash_type::iterator it = payload.hash->begin(); it != payload.hash->end(); ++it)
+        for (hash_type::iterator it = payload.hash.begin(); it != payload.hash.end(); ++it)
             delete it->value;
-        delete payload.hash;
+        payload.hash.~hash_type();
         break;
     }
 }
 
 std::string& param_data::val() {
     if (type != VAL) throw std::logic_error("ValType is not VAL");
-    return *payload.val;
+    return payload.val;
 }
 
 param_data::hash_type& param_data::hash() {
     if (type != HASH) throw std::logic_error("ValType is not HASH");
-    return *payload.hash;
+    return payload.hash;
 }
 
 param_data::array_type& param_data::array() {
     if (type != ARRAY) throw std::logic_error("ValType is not ARRAY");
-    return *payload.array;
+    return payload.array;
 }
 
 param_data* param_data::hash_put(const std::string& key, param_data* node) {
     std::unique_ptr<param_data> owned(node);
-    hash_type& h = *payload.hash;
+    hash_type& h = payload.hash;
     const std::uint64_t hash = Hasher()(key);
     hash_type::iterator it = h.find(key, hash);
     if (it != h.end()) {
@@ -73,7 +74,7 @@ param_data* param_data::hash_put(const std::string& key, param_data* node) {
 param_data* param_data::hash_insert_new_var(const std::string& key, const std::string& value) {
     if (type != HASH) throw std::logic_error("ValType is not HASH");
     std::unique_ptr<param_data> node(new param_data(VAL));
-    *node->payload.val = value;
+    node->payload.val = value;
     return hash_put(key, node.release());
 }
 
@@ -92,18 +93,18 @@ void param_data::hash_erase_var(const std::string& key) {
     h.erase(key, hash);
 }
 
-param_data* param_data::array_insert_new_hash() {
+param_data* param_data::array_insert_new_hash(std::int64_t hashSize) {
     if (type != ARRAY) throw std::logic_error("ValType is not ARRAY");
-    std::unique_ptr<param_data> node(new param_data(HASH));
-    payload.array->push_back(node.get());
+    std::unique_ptr<param_data> node(new param_data(HASH, hashSize));
+    payload.array.push_back(node.get());
     return node.release();
 }
 
 param_data* param_data::array_insert_new_var(const std::string& value) {
     if (type != ARRAY) throw std::logic_error("ValType is not ARRAY");
     std::unique_ptr<param_data> node(new param_data(VAL));
-    *node->payload.val = value;
-    payload.array->push_back(node.get());
+    node->payload.val = value;
+    payload.array.push_back(node.get());
     return node.release();
 }
 

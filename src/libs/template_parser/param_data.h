@@ -2,6 +2,7 @@
 #ifndef KORVELIN_TEMPLATE_PARSER_PARAM_DATA_H
 #define KORVELIN_TEMPLATE_PARSER_PARAM_DATA_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,15 @@ public:
     typedef TMPL::Pair<std::string, param_data*> pair_type;
     typedef std::vector<param_data*> array_type;
 
-    // Requested size of every HASH node's table: 14, that is 16 slots.
+    // Requested size of a HASH node's table unless its creator asks for another:
+    // 14, that is 16 slots.
     static const int kHashInitialSize = 14;
 
     // An empty payload of the given type; any other value throws "Unknown variable type!".
-    explicit param_data(e_value_type type);
+    // A HASH node's table is created with `hashSize` as its requested size (see
+    // TMPL::Hash), so a creator that knows how many names the node will hold can
+    // spare the table its doublings; other types ignore it.
+    explicit param_data(e_value_type type, std::int64_t hashSize = kHashInitialSize);
     ~param_data();
 
     param_data(const param_data&) = delete;
@@ -56,19 +61,24 @@ public:
     // (the slot becomes a tombstone); an absent key changes nothing.
     void hash_erase_var(const std::string& key);
 
-    // ARRAY only. Appends a new empty HASH, or a new VAL holding `value`; returns
-    // it, owned by this node.
-    param_data* array_insert_new_hash();
+    // ARRAY only. Appends a new empty HASH (its table created with `hashSize` as
+    // requested size), or a new VAL holding `value`; returns it, owned by this node.
+    param_data* array_insert_new_hash(std::int64_t hashSize = kHashInitialSize);
     param_data* array_insert_new_var(const std::string& value);
 
 private:
     param_data* hash_put(const std::string& key, param_data* node);
 
     e_value_type type;
-    union {
-        std::string* val;
-        array_type* array;
-        hash_type* hash;
+    // The payload lives in the node itself, one heap block per node: a page's
+    // tree holds thousands of nodes, most of them short texts. The constructor
+    // and destructor create and destroy the member that `type` names.
+    union payload_type {
+        payload_type() {}
+        ~payload_type() {}
+        std::string val;
+        array_type array;
+        hash_type hash;
     } payload;
 };
 

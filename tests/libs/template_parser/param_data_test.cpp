@@ -61,6 +61,30 @@ TEST(ParamDataTest, ConstructsEachTypeAndRefusesOthers) {
     EXPECT_EQ(0, fresh.hash().size());
 }
 
+// A HASH created with a requested size starts at that table size; the default
+// stays 16 slots, and the doublings of a default table end where a presized one
+// starts.
+TEST(ParamDataTest, HashRowWithRequestedSize) {
+    param_data arr(param_data::ARRAY);
+    param_data* presized = arr.array_insert_new_hash(64);
+    param_data* plain = arr.array_insert_new_hash();
+    EXPECT_EQ(64, presized->hash().capacity());
+    EXPECT_EQ(16, plain->hash().capacity());
+    EXPECT_EQ(64, param_data(param_data::HASH, 33).hash().capacity());
+    for (int k = 0; k < 32; ++k) {
+        const std::string key = "key" + std::to_string(k);
+        presized->hash_insert_new_var(key, std::to_string(k));
+        plain->hash_insert_new_var(key, std::to_string(k));
+    }
+    EXPECT_EQ(64, presized->hash().capacity());
+    EXPECT_EQ(64, plain->hash().capacity());
+    for (int k = 0; k < 32; ++k) {
+        const std::string key = "key" + std::to_string(k);
+        EXPECT_EQ(std::to_string(k), child(*presized, key)->val()) << key;
+        EXPECT_EQ(std::to_string(k), child(*plain, key)->val()) << key;
+    }
+}
+
 // Every operation on the wrong kind of node throws its message and allocates and
 // changes nothing.
 TEST(ParamDataTest, WrongTypeErrors) {
@@ -132,7 +156,7 @@ TEST(ParamDataTest, ReplacingAcrossTypesFreesWholeSubtree) {
     const long with_rows = alloc_counter::live_blocks();
     root.hash_insert_new_var("x", "plain");
     // The array, its rows and their values are gone; the new VAL node costs what the
-    // empty ARRAY node did (a node and its payload).
+    // empty ARRAY node did (one block: the payload lives in the node).
     EXPECT_EQ(empty_array, alloc_counter::live_blocks()) << "blocks with rows: " << with_rows;
     EXPECT_EQ("plain", child(root, "x")->val());
     EXPECT_EQ(1, root.hash().size());
