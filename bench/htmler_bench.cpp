@@ -307,6 +307,19 @@ void PerPinger(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Resident memory of the process in MiB, from /proc/self/statm.
+double ResidentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 void BM_WriteHtml(benchmark::State& state)
 {
     const std::vector<PINGER> pingers = MakePingers(static_cast<int>(state.range(0)));
@@ -317,6 +330,9 @@ void BM_WriteHtml(benchmark::State& state)
             Die("WriteHtml failed: " + Writer().GetStrError());
     }
     PerPinger(state);
+    // What the process keeps resident after these page writes (the pingers and
+    // everything the allocator holds on to included).
+    state.counters["rss_MiB"] = ResidentMiB();
 }
 
 void BM_HandWrittenPage(benchmark::State& state)
