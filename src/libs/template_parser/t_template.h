@@ -4,6 +4,7 @@
 #ifndef KORVELIN_TEMPLATE_PARSER_T_TEMPLATE_H
 #define KORVELIN_TEMPLATE_PARSER_T_TEMPLATE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,12 @@ struct function_param_data {
 // One entry of a block list. A text block holds its literal text and no node; a tag
 // block holds the tag's name word, its node, the function it calls (or null) and its
 // argument words. The record owns neither the node (the template_text holding the
-// list does) nor the function (the registry does).
+// list does) nor the function (the registry does). A tag block also keeps the
+// Hasher value of its name word, so that binding, which looks the name up once per
+// loop row, does not hash it again each time.
 struct stack_ref {
     std::string text;
+    std::uint64_t textHash = 0;
     t_template* node = nullptr;
     udf_fn* fn = nullptr;
     std::vector<function_param_data> params;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "hasher.h"
 #include "loader_base.h"
 #include "udf_fn_factory.h"
 
@@ -186,6 +187,7 @@ void template_text::parse_param_string(unsigned& count, const e_token_type& kind
     default:
         throw std::logic_error("Error in template_text::parse_param_string NO SUCH TYPE: " + token2str(kind));
     }
+    ref.textHash = Hasher()(ref.text);
     ref.params = std::move(params);
 
     std::unique_ptr<t_template> node;

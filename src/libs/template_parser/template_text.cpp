@@ -95,9 +95,10 @@ void template_text::fatal_parsing_error(const e_token_type& expected, const e_to
                            token2str(found) + ".");
 }
 
-bool template_text::find_name(param_data* hashNode, const std::string& name, param_data*& found) {
+// The node under the block's name word in a HASH node.
+bool template_text::find_name(param_data* hashNode, const stack_ref& block, param_data*& found) {
     param_data::hash_type& hash = hashNode->hash();
-    param_data::hash_type::iterator it = hash.find(name);
+    param_data::hash_type::iterator it = hash.find(block.text, block.textHash);
     if (it == hash.end()) return false;
     found = it->value;
     return true;
@@ -121,13 +122,13 @@ bool template_text::param(param_data* d, param_data* global) {
         case TMPL_VAR:
             // An absent name binds the empty text: a node bound earlier but not
             // rendered since (a break stopped its list) must not show that value.
-            if (find_name(d, block.text, found) || (globalVars && find_name(global, block.text, found)))
+            if (find_name(d, block, found) || (globalVars && find_name(global, block, found)))
                 node->param(found, global);
             else
                 node->param(nullptr, global);
             break;
         case TMPL_LOOP:
-            if (find_name(d, block.text, found))
+            if (find_name(d, block, found))
                 node->param(found, global);
             else
                 node->param(nullptr, nullptr);
@@ -137,7 +138,7 @@ bool template_text::param(param_data* d, param_data* global) {
             bool truth = false;
             if (block.fn != nullptr) {
                 truth = !execute_udf_fn(block, d, global, globalVars).empty();
-            } else if ((find_name(d, block.text, found) || (globalVars && find_name(global, block.text, found))) &&
+            } else if ((find_name(d, block, found) || (globalVars && find_name(global, block, found))) &&
                        found != nullptr) {
                 switch (found->get_value_type()) {
                 case param_data::VAL: truth = !found->val().empty(); break;

@@ -129,7 +129,7 @@ private:
     void advance(char c);
     parse_scope nested_scope();
     std::unique_ptr<t_template> include_file(const std::string& name);
-    bool find_name(param_data* hashNode, const std::string& name, param_data*& found);
+    bool find_name(param_data* hashNode, const stack_ref& block, param_data*& found);
 
     parse_scope scope;
     unsigned includeTotal = 0;  // includes of the parse when this is the top level
