@@ -438,7 +438,8 @@ Latency Summarise(std::vector<double> samples)
 struct Daemon {
     e2e::Process process;
     double startMillis = -1;  // start until port 4000 bound
-    long rssKb = -1;          // once it is up (SNMP port bound too)
+    long boundRssKb = -1;     // resident when port 4000 was bound (before the first page)
+    long rssKb = -1;          // once it is up (SNMP port bound too, first page written)
     long peakKb = -1;
 };
 
@@ -479,6 +480,7 @@ bool StartDaemon(const Options& options, const e2e::TempDir& dir, int count, Dae
                                       std::chrono::seconds(120),
                                       std::chrono::milliseconds(1));
     daemon->startMillis = duration<double, std::milli>(Clock::now() - start).count();
+    daemon->boundRssKb = StatusKb(daemon->process.pid(), "VmRSS");
     if (!bound || !e2e::WaitUntil([&] { return e2e::IsUdpPortBound(161) || !daemon->process.IsRunning(); }) ||
         !daemon->process.IsRunning()) {
         fprintf(stderr, "daemon did not come up: %s\n%s%s\n", daemon->process.Describe().c_str(),
@@ -552,7 +554,7 @@ void PrintLatency(const char* name, const Latency& l)
            l.max, l.count, l.lost);
 }
 
-int RunOne(const Options& options, int count, long baseRssKb)
+int RunOne(const Options& options, int count, long baseBoundKb, long baseRssKb)
 {
     printf("\n=== %d pingers\n", count);
 
@@ -575,11 +577,13 @@ int RunOne(const Options& options, int count, long baseRssKb)
     Daemon daemon;
     if (!StartDaemon(options, dir, count, &daemon))
         return 1;
-    printf("start-up: port 4000 bound after %.1f ms; resident %.1f MB (peak %.1f MB)", daemon.startMillis,
-           daemon.rssKb / 1024.0, daemon.peakKb / 1024.0);
-    if (baseRssKb > 0 && count > 0)
-        printf(", %.2f kB per pinger over none", static_cast<double>(daemon.rssKb - baseRssKb) / count);
-    printf("\n");
+    const auto perPinger = [count](long kb, long baseKb) {
+        return baseKb > 0 && count > 0 ? static_cast<double>(kb - baseKb) / count : 0.0;
+    };
+    printf("start-up: port 4000 bound after %.1f ms, resident then %.1f MB (%.2f kB per pinger over "
+           "none); once up %.1f MB (%.2f kB per pinger, peak %.1f MB)\n",
+           daemon.startMillis, daemon.boundRssKb / 1024.0, perPinger(daemon.boundRssKb, baseBoundKb),
+           daemon.rssKb / 1024.0, perPinger(daemon.rssKb, baseRssKb), daemon.peakKb / 1024.0);
     fflush(stdout);
 
     std::vector<double> idle;
@@ -625,10 +629,8 @@ int RunOne(const Options& options, int count, long baseRssKb)
     printf("SNMP GET of one cell:\n");
     PrintLatency("idle", Summarise(idle));
     PrintLatency("under flood", Summarise(underFlood));
-    printf("resident after the run: %.1f MB", rssAfter / 1024.0);
-    if (baseRssKb > 0 && count > 0)
-        printf(", %.2f kB per pinger over none", static_cast<double>(rssAfter - baseRssKb) / count);
-    printf("\n");
+    printf("resident after the run: %.1f MB, %.2f kB per pinger over none\n", rssAfter / 1024.0,
+           perPinger(rssAfter, baseRssKb));
     fflush(stdout);
     return 0;
 }
@@ -673,17 +675,20 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     // Resident memory of the daemon with no pinger, for the per-pinger figure.
+    long baseBoundKb = -1;
     long baseRssKb = -1;
     {
         e2e::TempDir dir;
         Daemon none;
-        if (StartDaemon(options, dir, 0, &none))
+        if (StartDaemon(options, dir, 0, &none)) {
+            baseBoundKb = none.boundRssKb;
             baseRssKb = none.rssKb;
-        printf("no pinger: port 4000 bound after %.1f ms; resident %.1f MB\n", none.startMillis,
-               baseRssKb / 1024.0);
+        }
+        printf("no pinger: port 4000 bound after %.1f ms, resident then %.1f MB; once up %.1f MB\n",
+               none.startMillis, baseBoundKb / 1024.0, baseRssKb / 1024.0);
     }
     int status = 0;
     for (int count : options.pingers)
-        status |= RunOne(options, count, baseRssKb);
+        status |= RunOne(options, count, baseBoundKb, baseRssKb);
     return status;
 }
