@@ -75,7 +75,9 @@ TEST_F(PageTest, FirstPageThenDatagramsAndTimeouts) {
 
   ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0x01, 25));
   EXPECT_TRUE(WaitForPage("2:[1 Live in0 bad0 25.0][2 Dead --- ---]"));
-  EXPECT_FALSE(WorkFileExists());
+  // A successful write removes its work file once the page is closed, and the
+  // next write makes a new one while it runs: between writes there is none.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return !WorkFileExists(); }));
 
   // Silence: the page follows the timeout checks.
   EXPECT_TRUE(WaitForPage("2:[1 Warning in0 bad0 25.0][2 Dead --- ---]"));
