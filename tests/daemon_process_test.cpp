@@ -3,6 +3,8 @@
 // real sockets and threads, with the pingers' clock and script runner
 // replaced by the hand-driven ones.
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,7 +354,15 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
     sockaddr_in addr{};
     std::thread loop([&] { RecvData(&sock, &addr, parser); });
 
+    // Far more datagrams than the socket's buffer holds, sent in bursts that it
+    // does hold; after each burst the socket must run empty although the mutex is
+    // held, so none is lost however slowly the loop is scheduled.
     constexpr int kDatagrams = 3000;
+    constexpr int kBurst = 50;
+    const auto socketEmpty = [sock] {
+        int next = -1;
+        return ioctl(sock, SIOCINQ, &next) == 0 && next == 0;
+    };
     {
         const MUTEX_LOCK held(&pingersMutex);
         e2e::UdpSocket sender;
@@ -361,8 +371,9 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
             std::string format1(74, '\0');
             format1[0] = static_cast<char>(i == kDatagrams - 1 ? 0x80 : 0);
             ASSERT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), format1)) << i;
-            if (i % 10 == 9)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (i % kBurst == kBurst - 1) {
+                ASSERT_TRUE(e2e::WaitUntil(socketEmpty)) << "socket not emptied after datagram " << i;
+            }
         }
         ASSERT_EQ(pingers[0].GetStatus(), PINGER::STATUS_DEAD) << "applied without the mutex";
     }
