@@ -1,0 +1,3 @@
+#include "daemon_files.h"
+
+#include <gtest/gtest.h>
