@@ -1,0 +1,81 @@
+// Reading the operator's reference (docs/*.md) in tests: its fenced blocks, its tables,
+// and the checked examples made of them.
+//
+// A checked example is a fenced block whose info string starts with "template",
+// followed (as the next fenced block) by an "output" block with the text the template
+// renders, or an "error" block with the message it fails with. The second word of the
+// template's info string chooses the data:
+//   (none)     the data of the last "data" block above it in the same file;
+//   page       the status page's data for the example pingers, rendered as a fragment;
+//   page-file  the whole page as the daemon writes it (work copy with the footer); a
+//              third word names a shipped file (below the source tree) that must hold
+//              exactly the same template.
+// "file NAME" blocks above an example are files in the daemon's working directory
+// (for TMPL_INCLUDE).
+#ifndef KORVELIN_TESTS_DOCS_REFERENCE_DOC_H
+#define KORVELIN_TESTS_DOCS_REFERENCE_DOC_H
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "param_data.h"
+
+namespace reference_doc {
+
+// The Markdown files of the reference, sorted by name, as full paths.
+std::vector<std::string> MarkdownFiles();
+
+// Whole contents of a file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+struct FencedBlock {
+    int line;          // 1-based line of the opening fence
+    std::string info;  // the info string after the fence
+    std::string text;  // the lines between the fences, each with its line feed
+};
+
+// The fenced blocks of a Markdown text, in order. An opening fence without its
+// closing fence ends the list with a block whose info is "<unclosed>".
+std::vector<FencedBlock> FencedBlocks(const std::string& markdown);
+
+// The cells of every row of the first table after the heading line that contains
+// `heading` (header and separator rows left out), trimmed; empty when there is none.
+std::vector<std::vector<std::string>> TableAfter(const std::string& markdown, const std::string& heading);
+
+// The names written in backquotes in a table cell; "`X0` to `X7`" stands for X0 ... X7.
+std::vector<std::string> NamesInCell(const std::string& cell);
+
+struct Example {
+    std::string name;   // "<file>_<line>", usable as a test name
+    std::string where;  // "<file>:<line>" for messages
+    std::string mode;   // "", "page" or "page-file"
+    std::string shipped;  // page-file only: the file that must equal the template
+    std::string data;   // the data block in force ("" when none)
+    std::vector<std::pair<std::string, std::string>> files;  // name, contents
+    std::string tmpl;
+    bool expectError = false;
+    std::string expected;
+    std::string problem;  // set when the blocks do not form an example
+};
+
+// Test output names the example by its place in the reference.
+void PrintTo(const Example& example, std::ostream* out);
+
+// Every example of every file of the reference, in order.
+std::vector<Example> Examples();
+
+// The data tree a "data" block describes:
+//   name: text        a text (the rest of the line after ": ", taken as it is)
+//   name:             an empty text, unless rows follow:
+//     - key: text     starts a row of the loop "name"
+//       key: text     another key of that row
+//   name: []          a loop without rows
+// Throws std::runtime_error for a line it cannot read.
+std::unique_ptr<template_parser_ns::param_data> ParseData(const std::string& text);
+
+}  // namespace reference_doc
+
+#endif  // KORVELIN_TESTS_DOCS_REFERENCE_DOC_H
