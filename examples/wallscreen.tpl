@@ -17,6 +17,6 @@ body { margin: 0; padding: 2vw; background: #111; color: #eee; font: 2.5vw/1.3 s
 <p>Not live, of <TMPL_VAR pingers_num> pingers:</p>
 <TMPL_LOOP PING_INFO><TMPL_UNLESS IN_SET(PingerStatus, 'Live')><div class="pinger <TMPL_VAR PingerStatus>">
 <TMPL_VAR HTMLESCAPE(Name)>, <TMPL_VAR HTMLESCAPE(Address)>: <TMPL_VAR PingerStatus>
-<span class="when"><TMPL_IF IN_SET(LastUpdateTime, '---')>never heard<TMPL_ELSE>since <TMPL_VAR LastUpdateTime></TMPL_IF></span>
+<span class="when"><TMPL_IF IN_SET(LastUpdateTime, '---')>never heard<TMPL_ELSE>last heard <TMPL_VAR LastUpdateTime></TMPL_IF></span>
 </div>
 </TMPL_UNLESS></TMPL_LOOP>
