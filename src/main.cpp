@@ -31,6 +31,7 @@ constexpr int kQuietScripts = kDaemonBuild ? 1 : 0;
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardDescriptors();
     InitPingersMutex();
 
     std::string configPath = "./korvelin.conf";

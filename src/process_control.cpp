@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -27,6 +28,18 @@ void* WatchForShutdown(void*)
 }
 
 } // namespace
+
+void OpenClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // open() takes the lowest free descriptor: this one, as those below it
+        // are open by now. Without /dev/null there is nothing better to put there.
+        if (open("/dev/null", O_RDWR) < 0)
+            return;
+    }
+}
 
 void CatchTerm(int)
 {

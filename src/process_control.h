@@ -11,6 +11,12 @@
 // running), and without running the destructors of `pingers` or the other
 // shared objects those threads may still be using.
 
+// Opens "/dev/null" on each of descriptors 0, 1 and 2 that is closed (a
+// program started with `2>&-` or `<&-`), so that nothing the process opens
+// later, the UDP socket above all, becomes its standard input, output or error,
+// or that of the alarm scripts, which inherit them. Call it first in main.
+void OpenClosedStandardDescriptors();
+
 // SIGTERM and SIGINT handler: an atomic store of 0 into `nonstop`, nothing
 // else.
 void CatchTerm(int sig);

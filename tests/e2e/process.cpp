@@ -73,6 +73,7 @@ int OpenOutput(const std::string& path) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) fail(3);
   if (options.gid >= 0 && (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0)) fail(4);
   if (options.uid >= 0 && setuid(options.uid) != 0) fail(4);
+  for (int fd : options.closed_fds) close(fd);
   execvpe(argv[0], argv, envp);
   fail(5);
   _exit(127);

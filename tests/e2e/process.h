@@ -21,9 +21,12 @@ struct ProcessOptions {
   // Working directory of the child; empty: the test's.
   std::string cwd;
   // Files that receive standard output and error (created or truncated);
-  // empty: /dev/null. Standard input is always /dev/null.
+  // empty: /dev/null. Standard input is /dev/null.
   std::string stdout_path;
   std::string stderr_path;
+  // Descriptors the child closes just before exec, as a shell's `2>&-` does
+  // (e.g. {0} for a program started with its standard input closed).
+  std::vector<int> closed_fds;
   // When >= 0, the child drops its supplementary groups and switches to these
   // ids before exec (e.g. 65534 to see permission errors as root does not).
   int uid = -1;
