@@ -1,11 +1,10 @@
 #include "korvelin_snmp.h"
 
-#include <ctime>
-
 #include "daemon_globals.h"
 #include "firmwareVersion.h"
 #include "numberOfPingers.h"
 #include "pinger.h"
+#include "pinger_clock.h"
 #include "pingersTable.h"
 #include "pingersTable_data_access.h"
 #include "pingersTable_interface.h"
@@ -19,6 +18,9 @@ namespace {
 const char* const snmp_app_name = "korvelin";
 
 const char* const firmware_version_text = "Korvelin v.2.03 /Linux x32";
+
+// What uptimeSeconds counts on: the machine's monotonic clock.
+const SYSTEM_CLOCK uptime_clock{};
 
 }  // namespace
 
@@ -42,8 +44,7 @@ int init_korvelin_snmp(const std::vector<PINGER>& pingers, pthread_mutex_t* mute
 
 void init_vars(const std::vector<PINGER>& pingers) {
     init_numberOfPingers(static_cast<int>(pingers.size()));
-    const time_t start = time(nullptr);
-    init_uptimeSeconds(&start);
+    init_uptimeSeconds(&uptime_clock);
     init_firmwareVersion(firmware_version_text);
     init_pingersTable();
     if (netsnmp_container* container = pingersTable_container_get())

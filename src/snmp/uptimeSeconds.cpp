@@ -1,15 +1,24 @@
 #include "uptimeSeconds.h"
 
+#include <sys/time.h>
+
 #include <cstdint>
 #include <limits>
 
+#include "pinger_clock.h"
 #include "scalar_object.h"
 
 namespace {
 
 const oid uptimeSeconds_oid[] = {1, 3, 6, 1, 4, 1, 32473, 2, 3};
 
-time_t uptimeSeconds_start = 0;
+// Set in the main thread before the SNMP thread exists, read only afterwards.
+const PINGER_CLOCK* uptimeSeconds_clock = nullptr;
+timeval uptimeSeconds_started{};
+
+long long Micros(const timeval& tv) {
+    return static_cast<long long>(tv.tv_sec) * 1000000 + static_cast<long long>(tv.tv_usec);
+}
 
 }  // namespace
 
@@ -19,8 +28,19 @@ int uptimeSeconds_value(long long seconds) {
     return static_cast<int>(seconds);
 }
 
-void init_uptimeSeconds(const time_t* start) {
-    uptimeSeconds_start = *start;
+void uptimeSeconds_start(const PINGER_CLOCK* clock) {
+    uptimeSeconds_clock = clock;
+    uptimeSeconds_started = clock->GetMonotonic();
+}
+
+int uptimeSeconds_now() {
+    const long long elapsed =
+        Micros(uptimeSeconds_clock->GetMonotonic()) - Micros(uptimeSeconds_started);
+    return uptimeSeconds_value(elapsed / 1000000);
+}
+
+void init_uptimeSeconds(const PINGER_CLOCK* clock) {
+    uptimeSeconds_start(clock);
     DEBUGMSGTL(("uptimeSeconds", "Initializing\n"));
     RegisterReadOnlyScalar("uptimeSeconds", handle_uptimeSeconds, uptimeSeconds_oid,
                            OID_LENGTH(uptimeSeconds_oid));
@@ -29,9 +49,7 @@ void init_uptimeSeconds(const time_t* start) {
 int handle_uptimeSeconds(netsnmp_mib_handler* /*handler*/,
                          netsnmp_handler_registration* /*reginfo*/,
                          netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
-    // time_t has 64 bits here; the object stays an Integer32 of 4 bytes.
-    const int32_t uptime = uptimeSeconds_value(static_cast<long long>(time(nullptr)) -
-                                               static_cast<long long>(uptimeSeconds_start));
+    const int32_t uptime = uptimeSeconds_now();
     return AnswerScalar(reqinfo, requests, ASN_INTEGER, &uptime, sizeof(uptime),
                         "handle_uptimeSeconds");
 }

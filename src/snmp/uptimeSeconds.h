@@ -2,16 +2,23 @@
 #ifndef KORVELIN_SNMP_UPTIMESECONDS_H
 #define KORVELIN_SNMP_UPTIMESECONDS_H
 
-#include <ctime>
-
 #include "snmp_agent_includes.h"
 
-// Keeps a copy of `*start` (the module's start time) and registers the read-only scalar.
-void init_uptimeSeconds(const time_t* start);
+class PINGER_CLOCK;
 
-// Request handler (SNMP thread): answers GET with the wall-clock seconds since the start time,
-// clamped to the Integer32 range (negative when the clock was set back before the start); any
-// other mode is logged and answered with genErr (5). Takes no lock.
+// Starts the count (uptimeSeconds_start) and registers the read-only scalar.
+void init_uptimeSeconds(const PINGER_CLOCK* clock);
+
+// Takes `clock`'s monotonic time now as the start and keeps `clock` for the later readings;
+// the clock must stay valid for as long as the value is read.
+void uptimeSeconds_start(const PINGER_CLOCK* clock);
+
+// Whole seconds elapsed on the kept clock's monotonic time since the start, clamped to the
+// Integer32 range: setting the wall clock changes nothing.
+int uptimeSeconds_now();
+
+// Request handler (SNMP thread): answers GET with uptimeSeconds_now(); any other mode is logged
+// and answered with genErr (5). Takes no lock.
 int handle_uptimeSeconds(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
                          netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
 
