@@ -1,12 +1,13 @@
 // The reference against the daemon where it names things rather than shows examples: the
-// names the status page offers, the wall-screen template with pingers in every state, and
-// the files it quotes.
+// names the status page offers, the template functions, the wall-screen template with
+// pingers in every state, and the files it quotes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "htmler.h"
 #include "param_data.h"
 #include "reference_doc.h"
+#include "std_fn_list.h"
+#include "udf_fn.h"
+#include "udf_fn_factory.h"
 
 #ifndef KORVELIN_SOURCE_DIR
 #error "KORVELIN_SOURCE_DIR must name the source tree"
@@ -64,6 +68,28 @@ TEST(DocsPageNames, EveryNameThePageOffersIsDocumentedAndNoOther)
     for (param_data* row : root->hash().find("PING_INFO")->value->array())
         EXPECT_EQ(Keys(row), DocumentedNames("In each row of PING_INFO"))
             << "offered:" << Show(Keys(row)) << "\ndocumented:" << Show(DocumentedNames("In each row of PING_INFO"));
+}
+
+// Every function of the table exists under that name, and takes one argument exactly when
+// the table says "one text".
+TEST(DocsFunctions, ExistAndTakeTheDocumentedArguments)
+{
+    template_parser_ns::udf_fn_factory factory;
+    template_parser_ns::std_fn_list().set_all(&factory);
+    const std::string md = reference_doc::ReadFile(kSource + "/docs/template-language.md");
+    const std::vector<std::vector<std::string>> rows = reference_doc::TableAfter(md, "## Functions");
+    EXPECT_FALSE(rows.empty()) << "no table under the heading Functions";
+    for (const std::vector<std::string>& row : rows) {
+        const std::string name = reference_doc::NamesInCell(row.at(0)).at(0);
+        try {
+            template_parser_ns::udf_fn* fn = factory.get(name);
+            EXPECT_EQ(row.at(1) == "one text", fn->accept_params() == template_parser_ns::udf_fn::ONE_PARAM)
+                << name << ": documented arguments '" << row.at(1) << "'";
+        } catch (const std::logic_error& e) {
+            ADD_FAILURE() << name << ": " << e.what();
+        }
+    }
+    factory.clear();
 }
 
 // The wall-screen template through the page writer, with pingers brought into the states
