@@ -166,6 +166,20 @@ std::string Settings(const std::string& text)
     return kept;
 }
 
+// The footer the reference shows is the one the page writer adds.
+TEST(DocsQuotedFiles, FooterIsThePageWritersOwn)
+{
+    int quoted = 0;
+    for (const reference_doc::FencedBlock& block :
+         reference_doc::FencedBlocks(reference_doc::ReadFile(kSource + "/docs/status-page.md"))) {
+        if (block.info != "html footer")
+            continue;
+        ++quoted;
+        EXPECT_EQ(std::string(body_tpl), block.text) << "status-page.md:" << block.line;
+    }
+    EXPECT_EQ(1, quoted) << "status-page.md quotes the footer once, in an \"html footer\" block";
+}
+
 // A "conf <file>" block quotes a shipped file's settings exactly.
 TEST(DocsQuotedFiles, MatchTheShippedFiles)
 {
