@@ -195,4 +195,22 @@ TEST(DocsQuotedFiles, MatchTheShippedFiles)
     }
 }
 
+// Every relative link of the reference leads to a file of the source tree.
+TEST(DocsLinks, LeadToExistingFiles)
+{
+    for (const std::string& path : reference_doc::MarkdownFiles()) {
+        const std::string md = reference_doc::ReadFile(path);
+        const std::string dir = path.substr(0, path.rfind('/') + 1);
+        for (size_t open = md.find("]("); open != std::string::npos; open = md.find("](", open + 2)) {
+            const size_t close = md.find(')', open);
+            ASSERT_NE(std::string::npos, close) << path;
+            const std::string target = md.substr(open + 2, close - open - 2);
+            const std::string file = target.substr(0, target.find('#'));
+            if (file.empty() || target.find("://") != std::string::npos)
+                continue;
+            EXPECT_TRUE(e2e::FileExists(dir + file)) << path << " links to " << target;
+        }
+    }
+}
+
 }  // namespace
