@@ -14,7 +14,7 @@ void init_uptimeSeconds(const PINGER_CLOCK* clock);
 void uptimeSeconds_start(const PINGER_CLOCK* clock);
 
 // Whole seconds elapsed on the kept clock's monotonic time since the start, clamped to the
-// Integer32 range: setting the wall clock changes nothing.
+// Integer32 range: setting the wall clock changes nothing. Only after uptimeSeconds_start.
 int uptimeSeconds_now();
 
 // Request handler (SNMP thread): answers GET with uptimeSeconds_now(); any other mode is logged
