@@ -1,15 +1,20 @@
 #include "daemon_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 bool CheckFileWritable(std::string name)
 {
-    FILE* file = fopen(name.c_str(), "wb");
-    if (!file)
+    // fopen's "wb", opened without waiting: a FIFO nobody reads fails at once
+    // instead of holding the start-up until a reader comes.
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    fclose(file);
+    close(fd);
     return true;
 }
 

@@ -3,8 +3,9 @@
 
 #include <string>
 
-// Opens `name` with mode "wb" (creating the file, or emptying an existing
-// one) and closes it again. True when the open worked.
+// Opens `name` for writing as mode "wb" does (creating the file, or emptying
+// an existing one) and closes it again. True when the open worked. The open
+// does not wait: a FIFO that nobody reads is not writable.
 bool CheckFileWritable(std::string name);
 
 // Appends one line to "/var/log/korvelin.log": the local time as ctime gives

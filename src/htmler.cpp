@@ -1,9 +1,13 @@
 #include "htmler.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -91,10 +95,154 @@ const std::string& FormatDouble(const char* format, double value, std::string& o
     return out;
 }
 
-// errno after a failed stdio call; EIO when the call left none.
-int LastError()
+// Writes all `size` bytes of `data`; 0, or the errno of the failure.
+int WriteAll(int fd, const char* data, size_t size)
 {
-    return errno != 0 ? errno : EIO;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Closes `fd` and returns `err`, or the close's errno when `err` is 0 (a file
+// system may report a failed write only here).
+int CloseKeepingError(int fd, int err)
+{
+    if (::close(fd) != 0 && err == 0 && errno != EINTR)
+        err = errno;
+    return err;
+}
+
+// Creates `name` afresh, as a new regular file, without following a link:
+// whatever link is there is removed first.
+int CreateNew(const std::string& name)
+{
+    ::unlink(name.c_str());
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Opens the work file `name` empty for writing. It lies in the template's
+// folder, which others may write in: a symbolic or hard link placed there is
+// replaced, never written through, and a FIFO or device is refused without
+// waiting for its other end. -1 when it cannot be opened or is refused.
+int OpenScratchFile(const std::string& name)
+{
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == ELOOP ? CreateNew(name) : -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        return CreateNew(name);
+    }
+    if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The file that a write to `name` lands in: `name` with its symbolic links
+// followed as far as they go, also when the last one points at nothing yet
+// (that is where the page is to be created). A link loop ends the search; the
+// open then reports it.
+std::string LinkTarget(const std::string& name)
+{
+    std::string target = name;
+    char link[PATH_MAX];
+    for (int hops = 0; hops < 40; ++hops) {
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link));
+        if (n <= 0 || static_cast<size_t>(n) == sizeof(link))
+            break;
+        std::string next(link, static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos)
+            next.insert(0, target, 0, slash + 1);
+        target = std::move(next);
+    }
+    return target;
+}
+
+// Creates a hidden file beside `target` (same folder, a name made from its
+// own) for the next page. -1 when the folder takes no new file.
+int CreateBeside(const std::string& target, std::string* temp)
+{
+    static std::atomic<unsigned> serial{0};
+    const size_t slash = target.rfind('/');
+    const std::string prefix = slash == std::string::npos
+                                   ? "." + target
+                                   : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+    const std::string pid = "." + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *temp = prefix + pid + std::to_string(++serial);
+        // O_EXCL: never through a link; mode 0666 less the umask, as any new page.
+        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes `text` over the file `name` in place: created, or emptied and
+// rewritten. Opened without waiting, so a FIFO nobody reads fails at once.
+// 0, or the errno of the failure; *opened tells an open failure from a later one.
+int WriteInPlace(const std::string& name, const std::string& text, bool* opened)
+{
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    *opened = fd >= 0;
+    if (fd < 0)
+        return errno;
+    return CloseKeepingError(fd, WriteAll(fd, text.data(), text.size()));
+}
+
+// Replaces the page `name` with `text` so that a reader opening it at any time
+// gets the old page or the new one, whole: the new page is written beside the
+// old one and renamed over it, keeping the old one's owner and permission bits;
+// a link at `name` stays and its target is replaced. A page that is not a plain
+// file of one name (a device, a FIFO, a file with hard links), or that lies in
+// a folder that takes no new file, is written in place as before.
+// 0, or the errno of the failure, as WriteInPlace.
+int ReplacePage(const std::string& name, const std::string& text, bool* opened)
+{
+    const std::string target = LinkTarget(name);
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool replaceable =
+        exists ? S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+                     ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0
+               : errno == ENOENT;
+    std::string temp;
+    const int fd = replaceable ? CreateBeside(target, &temp) : -1;
+    if (fd < 0)
+        return WriteInPlace(name, text, opened);
+
+    *opened = true;
+    int err = WriteAll(fd, text.data(), text.size());
+    if (err == 0 && exists) {
+        // Owner first: a change of owner clears set-id bits that fchmod restores.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // The process may not give files away; the new page stays its own.
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            err = errno;
+    }
+    err = CloseKeepingError(fd, err);
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0)
+        ::unlink(temp.c_str());
+    return err;
 }
 
 std::string SystemReason(int err)
@@ -247,18 +395,12 @@ int HTMLER::WriteHtml(const std::vector<PINGER>& pingers) const
         return -1;
     }
 
-    // Rewritten in place, so a web server, a hard link or the permissions the
-    // operator set on the page file keep working.
-    FILE* f = std::fopen(fileName.c_str(), "wt");
-    if (f == nullptr) {
+    bool opened = false;
+    const int err = ReplacePage(fileName, *page, &opened);
+    if (!opened) {
         strError = "Cannot open file '" + fileName + "' for writing";
         return -1;
     }
-    int err = 0;
-    if (std::fwrite(page->data(), 1, page->size(), f) != page->size())
-        err = LastError();
-    if (std::fclose(f) != 0 && err == 0)
-        err = LastError();
     if (err != 0) {
         strError = "Cannot write file '" + fileName + "': " + SystemReason(err);
         return -1;
@@ -269,16 +411,31 @@ int HTMLER::WriteHtml(const std::vector<PINGER>& pingers) const
 
 int HTMLER::ReadTpl() const
 {
-    FILE* f = std::fopen(tplFileName.c_str(), "rb");
-    if (f == nullptr) {
+    // Without O_NONBLOCK a FIFO would hold the open, and the pinger mutex with
+    // it, until a writer came; only a regular file is sure to end.
+    const int fd = ::open(tplFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         strError = "Cannot open file '" + tplFileName + "' for reading.";
         return -1;
     }
     // One byte more than is used tells a template of 100000 bytes or more.
     std::unique_ptr<char[]> buf(new char[kTplBufferSize]);
-    const size_t n = std::fread(buf.get(), 1, kTplBufferSize, f);
-    const int err = std::ferror(f) ? LastError() : 0;
-    std::fclose(f);
+    size_t n = 0;
+    int err = 0;
+    while (n < kTplBufferSize) {
+        const ssize_t got = ::read(fd, buf.get() + n, kTplBufferSize - n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            err = errno;
+        if (got <= 0)
+            break;
+        n += static_cast<size_t>(got);
+    }
+    ::close(fd);
     if (err != 0) {
         strError = "Cannot read file '" + tplFileName + "': " + SystemReason(err);
         return -1;
@@ -292,19 +449,15 @@ int HTMLER::ReadTpl() const
 int HTMLER::WriteTpl() const
 {
     const std::string workFile = GetWorkFileName();
-    FILE* f = std::fopen(workFile.c_str(), "wb");
-    if (f == nullptr) {
+    const int fd = OpenScratchFile(workFile);
+    if (fd < 0) {
         strError = "Cannot open file '" + workFile + "' for writing";
         return -1;
     }
-    const size_t textLength = std::strlen(tplBuffer);
-    const size_t footerLength = sizeof(body_tpl) - 1;
-    int err = 0;
-    if (std::fwrite(tplBuffer, 1, textLength, f) != textLength ||
-        std::fwrite(body_tpl, 1, footerLength, f) != footerLength)
-        err = LastError();
-    if (std::fclose(f) != 0 && err == 0)
-        err = LastError();
+    int err = WriteAll(fd, tplBuffer, std::strlen(tplBuffer));
+    if (err == 0)
+        err = WriteAll(fd, body_tpl, sizeof(body_tpl) - 1);
+    err = CloseKeepingError(fd, err);
     if (err != 0) {
         strError = "Cannot write file '" + workFile + "': " + SystemReason(err);
         unlink(workFile.c_str());

@@ -1,7 +1,7 @@
 // HTMLER: the status page writer. Each page write builds a fresh variable tree
 // from the pingers, copies the operator's template with a built-in footer into a
 // work file (the template's name followed by ".tpl"), lets the template engine
-// parse, bind and render it, and rewrites the output page in place.
+// parse, bind and render it, and replaces the output page with the result.
 //
 // Locking: the daemon calls WriteHtml with pingersMutex held (or before any other
 // thread exists); HTMLER has no lock of its own and one object is used by one
@@ -55,6 +55,13 @@ public:
     // 0 on success, the work file removed. -1 with the reason in GetStrError():
     // the template engine's error text (output page untouched), or the page file
     // could not be opened or written; the work file then stays on disk.
+    // A reader never finds the page empty or cut short: the new page is written
+    // beside it and renamed over it (a symbolic link at the page's name stays,
+    // its target is replaced; owner and permission bits carry over). A page
+    // that is no plain file of one name (a device such as /dev/null, a FIFO, a
+    // file with hard links) or whose folder takes no new file is rewritten in
+    // place instead. No file is opened in a way that waits: a FIFO nobody reads
+    // at the page's name is a failed write.
     int WriteHtml(const std::vector<PINGER>& pingers) const;
 
     // The text of the last failure.
@@ -62,11 +69,14 @@ public:
 
     // Reads the template into tplBuffer (at most 99999 bytes; the text ends at
     // its first zero byte). 1 when the file holds 100000 bytes or more, else 0;
-    // -1 when it cannot be opened or read, tplBuffer keeping the last good text.
+    // -1 when it cannot be opened or read or is no regular file (a FIFO, a
+    // device, a directory), tplBuffer keeping the last good text.
     int ReadTpl() const;
     // Writes the template text and body_tpl to the work file. 0, or -1 when it
     // cannot be opened or written (a work file written only in part is removed,
-    // so that no page is rendered from a cut template).
+    // so that no page is rendered from a cut template). A link at the work
+    // file's name is replaced by a new file, never written through; a FIFO,
+    // device or directory there is refused (-1) without waiting on it.
     int WriteTpl() const;
     // Deletes the work file; a failure is ignored.
     void RemoveTpl() const;

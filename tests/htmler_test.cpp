@@ -1,11 +1,23 @@
 #include "htmler.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common.h"
@@ -17,6 +29,31 @@ namespace {
 
 using template_parser_ns::param_data;
 using Vars = std::map<std::string, std::string>;
+
+// Files this process writes cannot grow past `bytes` while it lives: a write
+// beyond fails with EFBIG ("File too large"), as one on a full file system
+// fails, but only here.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
 
 // The footer as the work copy must hold it, byte for byte.
 const char kFooter[] =
@@ -318,17 +355,57 @@ TEST_F(HtmlerWorkCopyTest, WorkFileFailures)
     EXPECT_EQ("Cannot open file '" + dir.Path("missing/page.tpl.tpl") + "' for writing",
               htmler.GetStrError());
 
-    // A full file system: the work file is a link to /dev/full. A copy cut
-    // short is no copy: it is removed, so no page is rendered from it.
+    // The work file cannot grow (as on a full file system). A copy cut short
+    // is no copy: it is removed, so no page is rendered from it.
     htmler.SetTplFileName(dir.Path("page.tpl"));
     dir.Write("page.tpl", "<html>");
     ASSERT_EQ(0, htmler.ReadTpl());
-    ASSERT_EQ(0, symlink("/dev/full", dir.Path("page.tpl.tpl").c_str()));
-    EXPECT_EQ(-1, htmler.WriteTpl());
-    EXPECT_EQ("Cannot write file '" + dir.Path("page.tpl.tpl") +
-                  "': No space left on device",
+    {
+        ScopedFileSizeLimit limit(16);
+        EXPECT_EQ(-1, htmler.WriteTpl());
+    }
+    EXPECT_EQ("Cannot write file '" + dir.Path("page.tpl.tpl") + "': File too large",
               htmler.GetStrError());
     EXPECT_FALSE(e2e::FileExists(dir.Path("page.tpl.tpl")));
+}
+
+// The work file lies in the template's folder, where others may place links:
+// whatever is there, the copy goes into a new file of its own.
+TEST_F(HtmlerWorkCopyTest, LinksAtTheWorkFileAreReplacedNotWrittenThrough)
+{
+    struct Case {
+        const char* what;
+        bool hard;           // a hard link to the victim, else a symbolic one
+        const char* target;  // of the symbolic link; "@" stands for the victim
+    } cases[] = {
+        {"symbolic link to a file", false, "@"},
+        {"symbolic link to a file that does not exist yet", false, "@.new"},
+        {"symbolic link to a device", false, "/dev/full"},
+        {"hard link to a file", true, nullptr},
+    };
+    dir.Write("page.tpl", "copy");
+    ASSERT_EQ(0, htmler.ReadTpl());
+    const std::string work = dir.Path("page.tpl.tpl");
+    for (const Case& c : cases) {
+        const std::string victim = dir.Write("victim", "precious");
+        std::string target = c.target ? c.target : "";
+        if (target[0] == '@')
+            target = victim + target.substr(1);
+        ASSERT_EQ(0, c.hard ? link(victim.c_str(), work.c_str())
+                            : symlink(target.c_str(), work.c_str()))
+            << c.what;
+
+        EXPECT_EQ(0, htmler.WriteTpl()) << c.what << ": " << htmler.GetStrError();
+        struct stat st;
+        ASSERT_EQ(0, lstat(work.c_str(), &st)) << c.what;
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << c.what << ": mode " << std::oct
+                                                             << st.st_mode << std::dec
+                                                             << ", links " << st.st_nlink;
+        EXPECT_EQ(std::string("copy") + kFooter, WorkCopy()) << c.what;
+        EXPECT_EQ("precious", dir.Read("victim")) << c.what;
+        EXPECT_FALSE(e2e::FileExists(victim + ".new")) << c.what;
+        htmler.RemoveTpl();
+    }
 }
 
 }  // namespace
@@ -423,3 +500,303 @@ TEST_F(HtmlerWriteTest, PageFileFailures)
               htmler.GetStrError());
     EXPECT_TRUE(WorkFileExists());
 }
+
+// ---------------------------------------------------------------------------
+// The page file: what readers see, and what kind of file is at its name.
+
+namespace {
+
+// The names in `folder`, sorted.
+std::set<std::string> Entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+std::string Show(const std::set<std::string>& names)
+{
+    std::string s;
+    for (const std::string& n : names)
+        s += " " + n;
+    return s;
+}
+
+struct stat Lstat(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
+    return st;
+}
+
+std::string LinkText(const std::string& path)
+{
+    char buf[4096];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof(buf));
+    return n < 0 ? "" : std::string(buf, static_cast<size_t>(n));
+}
+
+class HtmlerPageTest : public HtmlerWriteTest {
+protected:
+    void SetUp() override
+    {
+        HtmlerWriteTest::SetUp();
+        dir.Write("page.tpl", "page");
+    }
+
+    // WriteHtml on a thread of its own. When it has not returned within a
+    // deadline (an open waiting for the other end of `fifo`), the FIFO is
+    // opened and closed once to release it, so the test fails instead of
+    // hanging; *result is then left alone.
+    bool WriteReturnsPromptly(const std::string& fifo, int* result)
+    {
+        auto write = std::async(std::launch::async, [this] { return htmler.WriteHtml(pingers); });
+        if (write.wait_for(std::chrono::seconds(15)) == std::future_status::ready) {
+            *result = write.get();
+            return true;
+        }
+        // No reader is left for a writer released here: EPIPE, not SIGPIPE.
+        void (*oldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+        const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        write.wait();
+        std::signal(SIGPIPE, oldHandler);
+        return false;
+    }
+};
+
+// A FIFO without its other end at any of the three names must not hold the
+// writer (and with it the pinger mutex): the template and the work file are
+// refused, the page write fails, each at once and with its usual text.
+TEST_F(HtmlerPageTest, FifosAreNotWaitedFor)
+{
+    struct Case {
+        const char* fifo;  // which name becomes a FIFO
+        int result;
+        const char* error;  // "@" stands for the FIFO's path
+        const char* page;   // the page afterwards; not read when it is the FIFO
+    } cases[] = {
+        // The last good template text is used.
+        {"page.tpl", 0, "Cannot open file '@' for reading.", "good"},
+        // The template engine refuses the work file; the page stays.
+        {"page.tpl.tpl", -1, "Cannot read file '@'.", "good"},
+        {"page.html", -1, "Cannot open file '@' for writing", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = std::string("case-") + c.fifo;
+        htmler.SetTplFileName(dir.Path(folder + "/page.tpl"));
+        htmler.SetFileName(dir.Path(folder + "/page.html"));
+        dir.Write(folder + "/page.tpl", "good");
+        ASSERT_EQ(0, htmler.WriteHtml(pingers)) << htmler.GetStrError();
+
+        const std::string fifo = dir.Path(folder + "/" + c.fifo);
+        unlink(fifo.c_str());
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644)) << fifo;
+        int result = 99;
+        if (!WriteReturnsPromptly(fifo, &result)) {
+            ADD_FAILURE() << c.fifo << " held the page write";
+            continue;
+        }
+        EXPECT_EQ(c.result, result) << c.fifo;
+        std::string error = c.error;
+        error.replace(error.find('@'), 1, fifo);
+        EXPECT_EQ(error, htmler.GetStrError()) << c.fifo;
+        if (c.page) {
+            EXPECT_EQ(c.page + std::string(kRenderedFooter), dir.Read(folder + "/page.html"))
+                << c.fifo;
+        }
+        EXPECT_TRUE(S_ISFIFO(Lstat(fifo).st_mode)) << c.fifo;
+    }
+}
+
+// A reader that opens the page at any moment finds a whole page, the last one
+// or the new one: never an empty file or one cut short.
+TEST_F(HtmlerPageTest, ReadersNeverSeeAPartialPage)
+{
+    dir.Write("page.tpl", std::string(60000, 'x') + "<TMPL_VAR pingers_num>");
+    const std::string expected = std::string(60000, 'x') + "2" + kRenderedFooter;
+    ASSERT_EQ(0, htmler.WriteHtml(pingers)) << htmler.GetStrError();
+
+    std::atomic<bool> writing{true};
+    std::atomic<long> reads{0};
+    std::string firstBad;  // the reader's until it is joined
+    std::atomic<bool> sawBad{false};
+    std::thread reader([&] {
+        while (writing.load()) {
+            const std::string page = dir.Read("page.html");
+            ++reads;
+            if (page != expected && !sawBad.load()) {
+                firstBad = page.size() > 80 ? page.substr(page.size() - 80) : page;
+                firstBad = std::to_string(page.size()) + " bytes, ending \"" + firstBad + "\"";
+                sawBad.store(true);
+            }
+        }
+    });
+    for (int i = 0; i < 300 && !sawBad.load(); ++i)
+        ASSERT_EQ(0, htmler.WriteHtml(pingers)) << htmler.GetStrError();
+    writing.store(false);
+    reader.join();
+    EXPECT_FALSE(sawBad) << "a reader saw " << firstBad;
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()))
+        << Show(Entries(dir.path()));
+}
+
+// Whatever the page's name refers to, its kind, owner and permission bits are
+// what the operator made them; only the content changes.
+TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
+{
+    const bool root = geteuid() == 0;
+    const mode_t mask = umask(022);
+    umask(mask);
+    struct Case {
+        const char* what;
+        // page.html is made as: "file <mode>", "none", "link <text>" (a
+        // symbolic link), "hardlink" (a file with a second name, other.html).
+        const char* page;
+        const char* real;  // file the page's content lands in, relative to the folder
+        mode_t mode;       // of that file afterwards (0: 0666 less the umask)
+        mode_t madeMode;   // of that file before, when the case makes it (0: not made)
+    } cases[] = {
+        {"a plain page", "file", "page.html", 0640, 0640},
+        {"a page with set-id bits", "file", "page.html", 06755, 06755},
+        {"no page yet", "none", "page.html", 0, 0},
+        {"a relative link", "link real/page.html", "real/page.html", 0600, 0600},
+        {"a link to a link", "link real/second", "real/page.html", 0604, 0604},
+        {"a link to a page not made yet", "link real/page.html", "real/page.html", 0, 0},
+        {"a file with a second name", "hardlink", "page.html", 0644, 0644},
+    };
+    const uid_t owner = root ? 1234 : geteuid();
+    const gid_t group = root ? 1235 : getegid();
+    for (const Case& c : cases) {
+        const std::string folder = dir.Path(std::string("case-") + std::to_string(&c - cases));
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        ASSERT_EQ(0, mkdir((folder + "/real").c_str(), 0755));
+        const std::string page = folder + "/page.html";
+        const std::string real = folder + "/" + c.real;
+        const std::string kind = c.page;
+        if (c.madeMode != 0) {
+            ASSERT_TRUE(e2e::WriteFile(real, "old page"));
+            ASSERT_EQ(0, chown(real.c_str(), owner, group));
+            ASSERT_EQ(0, chmod(real.c_str(), c.madeMode));
+        }
+        if (kind.rfind("link ", 0) == 0) {
+            ASSERT_EQ(0, symlink(kind.substr(5).c_str(), page.c_str()));
+            if (std::string(c.real) != kind.substr(5)) {
+                ASSERT_EQ(0, symlink("page.html", (folder + "/real/second").c_str()));
+            }
+        }
+        if (kind == "hardlink") {
+            ASSERT_EQ(0, link(page.c_str(), (folder + "/other.html").c_str()));
+        }
+        const std::set<std::string> before = Entries(folder), beforeReal = Entries(folder + "/real");
+        struct stat old {};
+        if (c.madeMode != 0)
+            old = Lstat(real);
+
+        htmler.SetFileName(page);
+        ASSERT_EQ(0, htmler.WriteHtml(pingers)) << c.what << ": " << htmler.GetStrError();
+        const std::string expected = std::string("page") + kRenderedFooter;
+        EXPECT_EQ(expected, e2e::ReadFile(page)) << c.what;
+        const struct stat now = Lstat(real);
+        EXPECT_TRUE(S_ISREG(now.st_mode)) << c.what;
+        const mode_t mode = c.mode != 0 ? c.mode : 0666 & ~mask;
+        EXPECT_EQ(mode, now.st_mode & 07777) << c.what << ": mode " << std::oct << now.st_mode;
+        if (c.madeMode != 0) {
+            EXPECT_EQ(owner, now.st_uid) << c.what;
+            EXPECT_EQ(group, now.st_gid) << c.what;
+        }
+        if (kind.rfind("link ", 0) == 0) {
+            EXPECT_EQ(kind.substr(5), LinkText(page)) << c.what << ": the link itself stays";
+        }
+        if (kind == "hardlink") {
+            EXPECT_EQ(old.st_ino, now.st_ino) << c.what << ": rewritten in place";
+            EXPECT_EQ(expected, e2e::ReadFile(folder + "/other.html")) << c.what;
+        }
+        std::set<std::string> after = before, afterReal = beforeReal;
+        (std::string(c.real).rfind("real/", 0) == 0 ? afterReal : after)
+            .insert(std::string(c.real).substr(std::string(c.real).rfind('/') + 1));
+        EXPECT_EQ(after, Entries(folder)) << c.what << ":" << Show(Entries(folder));
+        EXPECT_EQ(afterReal, Entries(folder + "/real"))
+            << c.what << ":" << Show(Entries(folder + "/real"));
+    }
+}
+
+// A device at the page's name is written in place, as the device it is.
+TEST_F(HtmlerPageTest, DevNullAsThePage)
+{
+    const std::string page = dir.Path("page.html");
+    ASSERT_EQ(0, symlink("/dev/null", page.c_str()));
+    EXPECT_EQ(0, htmler.WriteHtml(pingers)) << htmler.GetStrError();
+    EXPECT_EQ("/dev/null", LinkText(page));
+    EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode));
+    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()))
+        << Show(Entries(dir.path()));
+}
+
+// A page that cannot be written whole leaves the last page as it was and no
+// file of the failed write behind.
+TEST_F(HtmlerPageTest, FailedWriteKeepsTheLastPage)
+{
+    dir.Write("page.tpl", "<TMPL_LOOP PING_INFO><TMPL_VAR IP> is <TMPL_VAR PingerStatus>, "
+                          "last heard <TMPL_VAR LastUpdateTime>\n</TMPL_LOOP>");
+    for (int i = 3; i < 60; ++i)
+        pingers.emplace_back(MakeParams(("10.0.0." + std::to_string(i)).c_str()), 0);
+    dir.Write("page.html", "the last good page");
+    {
+        // Room for the work file, not for the page.
+        ScopedFileSizeLimit limit(1000);
+        EXPECT_EQ(-1, htmler.WriteHtml(pingers));
+    }
+    EXPECT_EQ("Cannot write file '" + dir.Path("page.html") + "': File too large",
+              htmler.GetStrError());
+    EXPECT_EQ("the last good page", dir.Read("page.html"));
+    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl", "page.tpl.tpl"}),
+              Entries(dir.path()))
+        << Show(Entries(dir.path()));
+}
+
+// A folder that takes no new file (the page alone is writable): the page is
+// rewritten in place. Run in a child process as an unprivileged user, which
+// root is not for permissions.
+TEST_F(HtmlerPageTest, FolderWithoutWritePermissionIsWrittenInPlace)
+{
+    const std::string out = dir.Path("out");
+    const std::string tplFolder = dir.Path("tpl");
+    dir.Write("out/page.html", "old page", 0666);
+    dir.Write("tpl/page.tpl", "page", 0644);
+    ASSERT_EQ(0, chmod(out.c_str(), 0555));
+    ASSERT_EQ(0, chmod(tplFolder.c_str(), 0777));
+    htmler.SetTplFileName(tplFolder + "/page.tpl");
+    htmler.SetFileName(out + "/page.html");
+    const std::string errorFile = tplFolder + "/error.txt";
+
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(2);
+        const int result = htmler.WriteHtml(pingers);
+        if (result != 0)
+            e2e::WriteFile(errorFile, htmler.GetStrError());
+        _exit(result == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    chmod(out.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << e2e::ReadFile(errorFile);
+    EXPECT_EQ(std::string("page") + kRenderedFooter, e2e::ReadFile(out + "/page.html"));
+    EXPECT_EQ(std::set<std::string>{"page.html"}, Entries(out)) << Show(Entries(out));
+}
+
+}  // namespace

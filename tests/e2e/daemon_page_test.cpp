@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "e2e/daemon_support.h"
 
 namespace {
 
 using daemon_e2e::DaemonConf;
+using daemon_e2e::Events;
 using daemon_e2e::OnePinger;
 
 // What the daemon appends to every template, as it starts.
@@ -158,6 +160,64 @@ TEST_F(PageTest, TemplateDeletedOrShortenedWhileRunning) {
   dir().Write("page.tpl", "short:<TMPL_VAR pingers_num>");
   EXPECT_TRUE(WaitForPage("short:1"));
   EXPECT_TRUE(daemon->IsRunning()) << daemon->Describe();
+}
+
+// A FIFO at the template, work file or page name while the daemon runs: the
+// page writer must not wait on it with the pinger mutex held, so datagrams
+// are still applied and silence still turns into Warning and Dead.
+class FifoWhileRunningTest : public PageTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FifoWhileRunningTest, DatagramsAndTimeoutsGoOn) {
+  const std::string name = GetParam();
+  DaemonConf conf = OnePinger(daemon_e2e::WriteRecorderScript(dir()));
+  conf.warning = 1;
+  conf.dead = 3;
+  dir().Write("page.tpl", "<TMPL_LOOP PING_INFO>format <TMPL_VAR Version></TMPL_LOOP>");
+  e2e::Process* daemon = StartListening(conf);
+  ASSERT_TRUE(daemon);
+  ASSERT_TRUE(WaitForPage("format -"));
+
+  const std::string fifo = dir().Path(name);
+  unlink(fifo.c_str());
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644)) << name;
+  ASSERT_TRUE(daemon_e2e::SendFormat2("127.0.0.2", 0, 36));
+  const std::vector<daemon_e2e::Call> calls = WaitForCalls(3);
+  EXPECT_EQ(Events(calls), (std::vector<std::string>{"Alive", "Warning", "Dead"})) << name;
+  // The pages go on from the last template text read.
+  if (name == "page.tpl") {
+    EXPECT_TRUE(WaitForPage("format 2"));
+  }
+  EXPECT_TRUE(daemon->IsRunning()) << name << ": " << daemon->Describe();
+  struct stat st;
+  ASSERT_EQ(0, lstat(fifo.c_str(), &st)) << name;
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FifoWhileRunningTest,
+                         ::testing::Values("page.tpl", "page.tpl.tpl", "page.html"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+// A FIFO nobody reads at the page's name at start-up: the start-up check
+// refuses it at once, as any page it cannot write.
+TEST_F(PageTest, FifoAsThePageStopsTheStart) {
+  const std::string page = dir().Path("page.html");
+  ASSERT_EQ(0, mkfifo(page.c_str(), 0644));
+  for (const std::string program : {"korvelin_fg", "korvelin"}) {
+    const e2e::CommandResult r =
+        e2e::RunCommand(DaemonOptions(OnePinger("/bin/true"), program));
+    EXPECT_EQ(r.exit_code, 255) << program << ": " << r.Describe();
+    EXPECT_EQ(r.out, "Cannot write file 'page.html'. Check permissions\n") << program;
+    struct stat st;
+    ASSERT_EQ(0, lstat(page.c_str(), &st)) << program;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << program;
+  }
 }
 
 }  // namespace
