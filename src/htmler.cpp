@@ -210,8 +210,9 @@ int WriteInPlace(const std::string& name, const std::string& text, bool* opened)
 // gets the old page or the new one, whole: the new page is written beside the
 // old one and renamed over it, keeping the old one's owner and permission bits;
 // a link at `name` stays and its target is replaced. A page that is not a plain
-// file of one name (a device, a FIFO, a file with hard links), or that lies in
-// a folder that takes no new file, is written in place as before.
+// file of one name (a device, a FIFO, a file with hard links), that lies in a
+// folder that takes no new file, or that is a mount point of its own, is
+// written in place as before.
 // 0, or the errno of the failure, as WriteInPlace.
 int ReplacePage(const std::string& name, const std::string& text, bool* opened)
 {
@@ -240,8 +241,13 @@ int ReplacePage(const std::string& name, const std::string& text, bool* opened)
     err = CloseKeepingError(fd, err);
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
         err = errno;
-    if (err != 0)
-        ::unlink(temp.c_str());
+    if (err == 0)
+        return 0;
+    ::unlink(temp.c_str());
+    // A file mounted at the page's name (a bind mount into a container) can
+    // only be rewritten, not replaced.
+    if (err == EBUSY || err == EXDEV)
+        return WriteInPlace(name, text, opened);
     return err;
 }
 

@@ -59,8 +59,8 @@ public:
     // beside it and renamed over it (a symbolic link at the page's name stays,
     // its target is replaced; owner and permission bits carry over). A page
     // that is no plain file of one name (a device such as /dev/null, a FIFO, a
-    // file with hard links) or whose folder takes no new file is rewritten in
-    // place instead. No file is opened in a way that waits: a FIFO nobody reads
+    // file with hard links, a file mounted there) or whose folder takes no new
+    // file is rewritten in place instead. No file is opened in a way that waits: a FIFO nobody reads
     // at the page's name is a failed write.
     int WriteHtml(const std::vector<PINGER>& pingers) const;
 

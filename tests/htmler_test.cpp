@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -764,39 +766,67 @@ TEST_F(HtmlerPageTest, FailedWriteKeepsTheLastPage)
         << Show(Entries(dir.path()));
 }
 
-// A folder that takes no new file (the page alone is writable): the page is
-// rewritten in place. Run in a child process as an unprivileged user, which
-// root is not for permissions.
-TEST_F(HtmlerPageTest, FolderWithoutWritePermissionIsWrittenInPlace)
+// Pages that cannot be replaced by a new file but can be rewritten: they are
+// rewritten in place. Each write runs in a child process, which can drop root's
+// power over permissions or mount a file at the page's name for itself alone.
+TEST_F(HtmlerPageTest, PagesThatCannotBeReplacedAreWrittenInPlace)
 {
+    struct Case {
+        const char* what;
+        bool unprivileged;    // written as an unprivileged user
+        bool mounted;         // mounted.html is bind-mounted at the page's name
+        const char* written;  // the file that must hold the new page
+    } cases[] = {
+        {"a folder without write permission", true, false, "out/page.html"},
+        {"a file mounted at the page's name", false, true, "mounted.html"},
+    };
     const std::string out = dir.Path("out");
     const std::string tplFolder = dir.Path("tpl");
-    dir.Write("out/page.html", "old page", 0666);
-    dir.Write("tpl/page.tpl", "page", 0644);
-    ASSERT_EQ(0, chmod(out.c_str(), 0555));
-    ASSERT_EQ(0, chmod(tplFolder.c_str(), 0777));
-    htmler.SetTplFileName(tplFolder + "/page.tpl");
-    htmler.SetFileName(out + "/page.html");
+    const std::string page = out + "/page.html";
+    const std::string mounted = dir.Path("mounted.html");
     const std::string errorFile = tplFolder + "/error.txt";
+    dir.Write("tpl/page.tpl", "page", 0644);
+    ASSERT_EQ(0, chmod(tplFolder.c_str(), 0777));  // for the work file
+    htmler.SetTplFileName(tplFolder + "/page.tpl");
+    htmler.SetFileName(page);
+    const std::string expected = std::string("page") + kRenderedFooter;
 
-    const pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
-            _exit(2);
-        const int result = htmler.WriteHtml(pingers);
-        if (result != 0)
-            e2e::WriteFile(errorFile, htmler.GetStrError());
-        _exit(result == 0 ? 0 : 1);
+    for (const Case& c : cases) {
+        dir.Write("out/page.html", "old page", 0666);
+        dir.Write("mounted.html", "old page", 0666);
+        unlink(errorFile.c_str());
+        ASSERT_EQ(0, chmod(out.c_str(), c.unprivileged ? 0555 : 0755)) << c.what;
+
+        const pid_t child = fork();
+        ASSERT_NE(-1, child) << c.what;
+        if (child == 0) {
+            if (c.unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                 setresuid(65534, 65534, 65534) != 0))
+                _exit(2);
+            if (c.mounted &&
+                (unshare(CLONE_NEWNS) != 0 ||
+                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 mount(mounted.c_str(), page.c_str(), nullptr, MS_BIND, nullptr) != 0))
+                _exit(77);
+            const int result = htmler.WriteHtml(pingers);
+            if (result != 0)
+                e2e::WriteFile(errorFile, htmler.GetStrError());
+            _exit(result == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0)) << c.what;
+        chmod(out.c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what << ": status " << status;
+        if (WEXITSTATUS(status) == 77) {
+            std::printf("%s: skipped, this process may not mount\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(0, WEXITSTATUS(status)) << c.what << ": " << e2e::ReadFile(errorFile);
+        EXPECT_EQ(expected, e2e::ReadFile(dir.Path(c.written))) << c.what;
+        EXPECT_EQ(std::set<std::string>{"page.html"}, Entries(out))
+            << c.what << ":" << Show(Entries(out));
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    chmod(out.c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(0, WEXITSTATUS(status)) << e2e::ReadFile(errorFile);
-    EXPECT_EQ(std::string("page") + kRenderedFooter, e2e::ReadFile(out + "/page.html"));
-    EXPECT_EQ(std::set<std::string>{"page.html"}, Entries(out)) << Show(Entries(out));
 }
 
 }  // namespace

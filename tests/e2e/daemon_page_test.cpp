@@ -21,7 +21,7 @@ const char kFooterStart[] = "\n\n\n<p align=\"center\" class=\"text1\">&nbsp;</p
 class PageTest : public daemon_e2e::DaemonTest {
  protected:
   // The rendered template part of a page: the text before the footer ("" for
-  // a page without one, e.g. one read while it is being rewritten).
+  // a page without one, e.g. the empty page the start-up check leaves).
   std::string Page(const std::string& name = "page.html") const {
     const std::string page = dir().Read(work_ + name);
     const size_t footer = page.find(kFooterStart);
