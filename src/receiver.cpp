@@ -1,15 +1,21 @@
 #include "receiver.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "daemon_globals.h"
@@ -36,6 +42,8 @@ int PrepareNet(int* sock, sockaddr_in* addr)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Datagrams taken from the socket by one receive call, and the room for each: a
 // longer datagram arrives cut to this length (and is then refused for it).
 constexpr unsigned kBatch = 64;
@@ -48,13 +56,30 @@ constexpr size_t kDatagramRoom = 2048;
 // first, as soon as it gets the mutex.
 constexpr size_t kMaxBacklogBytes = size_t{8} << 20;
 constexpr size_t kPendingOverhead = 64;
-// How long one attempt waits for the mutex before the loop empties the socket again.
-constexpr long kLockWaitMicros = 200;
+
+// Once applying datagrams has kept the loop from the socket this long (slow
+// alarm scripts), it goes back and empties the socket into the backlog, up to
+// kMostBatchesAtOnce receive calls, before the socket's own queue overflows: a
+// datagram dropped there is lost whatever its sender, while the backlog drops
+// by age and sender (see DropStale).
+constexpr auto kLongTurn = std::chrono::milliseconds(5);
+constexpr int kMostBatchesAtOnce = 16;
+
+// The longest sleep while waiting for the mutex: mutex releases that do not go
+// through MUTEX_LOCK are not signalled, and `nonstop` is looked at after each.
+constexpr int kLongestWaitMillis = 100;
+// The pause after a receive error that is not an interruption or an empty
+// socket: such an error (a socket replaced by another kind of file) usually
+// repeats at once, and the loop must not spin on it.
+constexpr int kErrorPauseMillis = 50;
 
 struct PENDING_DATAGRAM {
     sockaddr_in sender;
+    Clock::time_point arrival;
     std::string bytes;
 };
+
+enum class APPLY_RESULT { APPLIED, TOO_OLD, MUTEX_BUSY };
 
 // Lets a thread that waits for pingersMutex (the writer's turn, an SNMP request)
 // take it before the loop takes it again. The wait is only for that thread to be
@@ -64,77 +89,270 @@ void LetWaitersIn()
 {
     if (!MUTEX_LOCK::OthersWaiting())
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (MUTEX_LOCK::OthersWaiting() && std::chrono::steady_clock::now() < deadline)
+    const auto deadline = Clock::now() + std::chrono::milliseconds(20);
+    while (MUTEX_LOCK::OthersWaiting() && Clock::now() < deadline)
         sched_yield();
 }
 
-// Applies one datagram under the mutex when the mutex comes free within
-// kLockWaitMicros; false when it did not (nothing was applied). The sender's
-// address goes into *addr first.
-bool TryApply(const PACKET_PARSER& parser, sockaddr_in* addr, const sockaddr_in& sender,
-              const char* data, int length)
+// Set when another thread releases pingersMutex while the loop waits for it.
+// Made once and kept open for the rest of the process: a releasing thread may
+// still write to it after a receive loop has ended. -1 when it cannot be made
+// (the loop then waits for the mutex in short sleeps).
+int ReleaseEvent()
 {
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
+class RECEIVE_LOOP {
+public:
+    RECEIVE_LOOP(int sock, sockaddr_in* addr, const PACKET_PARSER& parser, Clock::duration maxAge);
+    void Run();
+
+private:
+    // Takes what the socket holds into the batch, waiting for a first datagram
+    // when `block`. The number taken; 0 after an error.
+    int Receive(bool block);
+    // The arrival of batch entry i on the steady clock: the kernel's stamp
+    // when there is one, else `now`.
+    Clock::time_point Arrival(unsigned i, const timespec& wallNow, Clock::time_point now);
+    // Applies one datagram, unless at `now` it is older than the age limit or
+    // the mutex is not free at once.
+    APPLY_RESULT TryApply(Clock::time_point now, const sockaddr_in& sender, Clock::time_point arrival,
+                          const char* data, int length);
+    // Appends batch entries from `first` on to the backlog.
+    void Keep(int first, int received);
+    void PopOldest();
+    void DropStale();
+    // Sleeps until the mutex is released, a datagram arrives (when the backlog
+    // has room) or the oldest backlog entry expires, whichever comes first.
+    void WaitForMutex();
+
+    const int sock_;
+    sockaddr_in* const addr_;
+    const PACKET_PARSER& parser_;
+    const Clock::duration maxAge_;
+    bool kernelStamps_ = false;
+
+    std::vector<char> buffers_;
+    sockaddr_in senders_[kBatch];
+    iovec pieces_[kBatch];
+    mmsghdr messages_[kBatch];
+    // One control message per entry: the kernel's arrival stamp.
+    union STAMP_ROOM {
+        cmsghdr header;
+        char room[CMSG_SPACE(sizeof(timespec))];
+    } stamps_[kBatch];
+    Clock::time_point arrivals_[kBatch];
+
+    std::deque<PENDING_DATAGRAM> backlog_;
+    size_t backlogBytes_ = 0;
+    // Backlog entries per sender address.
+    std::unordered_map<in_addr_t, unsigned> pendingFrom_;
+    Clock::time_point lastReceive_;
+};
+
+RECEIVE_LOOP::RECEIVE_LOOP(int sock, sockaddr_in* addr, const PACKET_PARSER& parser,
+                           Clock::duration maxAge)
+    : sock_(sock), addr_(addr), parser_(parser), maxAge_(maxAge), buffers_(kBatch * kDatagramRoom)
+{
+    // Without the kernel's stamps (not a socket, an old kernel) a datagram's
+    // age counts from the moment the loop takes it; the socket's queue then
+    // adds its own delay, at most a few hundred milliseconds.
+    const int on = 1;
+    kernelStamps_ = setsockopt(sock_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+    for (unsigned i = 0; i < kBatch; ++i) {
+        pieces_[i].iov_base = &buffers_[i * kDatagramRoom];
+        pieces_[i].iov_len = kDatagramRoom;
+        messages_[i] = mmsghdr{};
+        messages_[i].msg_hdr.msg_iov = &pieces_[i];
+        messages_[i].msg_hdr.msg_iovlen = 1;
+        messages_[i].msg_hdr.msg_name = &senders_[i];
+    }
+}
+
+int RECEIVE_LOOP::Receive(bool block)
+{
+    for (unsigned i = 0; i < kBatch; ++i) {
+        msghdr& header = messages_[i].msg_hdr;
+        header.msg_namelen = sizeof(sockaddr_in);
+        header.msg_control = kernelStamps_ ? stamps_[i].room : nullptr;
+        header.msg_controllen = kernelStamps_ ? sizeof stamps_[i].room : 0;
+    }
+    const int received = recvmmsg(sock_, messages_, kBatch, block ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
+    if (received < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            // A socket in non-blocking mode does not wait in the receive itself.
+            if (block) {
+                pollfd readable{sock_, POLLIN, 0};
+                poll(&readable, 1, kLongestWaitMillis);
+            }
+        } else if (error != EINTR) {
+            poll(nullptr, 0, kErrorPauseMillis);
+        }
+        return 0;
+    }
+    // One reading of each clock for the whole batch: its datagrams were queued
+    // within microseconds of each other, or waited together.
+    timespec wallNow{};
+    clock_gettime(CLOCK_REALTIME, &wallNow);
+    const Clock::time_point now = Clock::now();
+    for (int i = 0; i < received; ++i)
+        arrivals_[i] = Arrival(static_cast<unsigned>(i), wallNow, now);
+    return received;
+}
+
+Clock::time_point RECEIVE_LOOP::Arrival(unsigned i, const timespec& wallNow, Clock::time_point now)
+{
+    msghdr& header = messages_[i].msg_hdr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp{};
+        memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        // The stamp is on the wall clock: its age, then the same age on the
+        // steady clock. A stamp from the future (the wall clock stepped back)
+        // counts as arriving now.
+        const auto age = std::chrono::seconds(wallNow.tv_sec - stamp.tv_sec) +
+                         std::chrono::nanoseconds(wallNow.tv_nsec - stamp.tv_nsec);
+        return age > Clock::duration::zero() ? now - std::chrono::duration_cast<Clock::duration>(age) : now;
+    }
+    return now;
+}
+
+APPLY_RESULT RECEIVE_LOOP::TryApply(Clock::time_point now, const sockaddr_in& sender,
+                                    Clock::time_point arrival, const char* data, int length)
+{
+    if (now - arrival > maxAge_)
+        return APPLY_RESULT::TOO_OLD;
     {
-        const MUTEX_LOCK lock(&pingersMutex, kLockWaitMicros);
+        const MUTEX_LOCK lock(&pingersMutex, std::try_to_lock);
         if (!lock.Held())
-            return false;
-        *addr = sender;
-        parser.Parse(addr->sin_addr.s_addr, data, length);
+            return APPLY_RESULT::MUTEX_BUSY;
+        *addr_ = sender;
+        parser_.Parse(addr_->sin_addr.s_addr, data, length);
     }
     LetWaitersIn();
-    return true;
+    return APPLY_RESULT::APPLIED;
+}
+
+void RECEIVE_LOOP::Keep(int first, int received)
+{
+    for (int i = first; i < received; ++i) {
+        const size_t length = messages_[i].msg_len;
+        backlog_.push_back(PENDING_DATAGRAM{senders_[i], arrivals_[i],
+                                            std::string(static_cast<const char*>(pieces_[i].iov_base), length)});
+        backlogBytes_ += length + kPendingOverhead;
+        ++pendingFrom_[senders_[i].sin_addr.s_addr];
+    }
+}
+
+void RECEIVE_LOOP::PopOldest()
+{
+    const PENDING_DATAGRAM& oldest = backlog_.front();
+    const auto from = pendingFrom_.find(oldest.sender.sin_addr.s_addr);
+    if (--from->second == 0)
+        pendingFrom_.erase(from);
+    backlogBytes_ -= oldest.bytes.size() + kPendingOverhead;
+    backlog_.pop_front();
+}
+
+// Drops the oldest entries that have expired, and those past half the age
+// limit whose sender has a newer one waiting. The second rule shares an
+// overload fairly: a pinger that floods the port with datagrams no faster
+// than the loop can apply them would otherwise fill the whole backlog, and the
+// one datagram a quiet pinger sends behind them would expire before its turn.
+// Up to half the limit (a page write's pause) nothing is dropped.
+void RECEIVE_LOOP::DropStale()
+{
+    const Clock::time_point now = Clock::now();
+    while (!backlog_.empty()) {
+        const PENDING_DATAGRAM& oldest = backlog_.front();
+        const Clock::duration age = now - oldest.arrival;
+        if (age <= maxAge_ / 2 || (age <= maxAge_ && pendingFrom_.at(oldest.sender.sin_addr.s_addr) == 1))
+            return;
+        PopOldest();
+    }
+}
+
+void RECEIVE_LOOP::WaitForMutex()
+{
+    const int event = ReleaseEvent();
+    if (!MUTEX_LOCK::AwaitRelease(&pingersMutex, event))
+        return;
+    int timeout = kLongestWaitMillis;
+    if (!backlog_.empty()) {
+        const auto untilExpiry = backlog_.front().arrival + maxAge_ - Clock::now();
+        const auto millis = std::chrono::ceil<std::chrono::milliseconds>(untilExpiry).count();
+        timeout = static_cast<int>(std::clamp<decltype(millis)>(millis, 0, kLongestWaitMillis));
+    }
+    // poll skips a negative descriptor: no release event, or no room for more.
+    pollfd fds[2] = {{event, POLLIN, 0}, {backlogBytes_ < kMaxBacklogBytes ? sock_ : -1, POLLIN, 0}};
+    poll(fds, 2, timeout);
+    MUTEX_LOCK::EndAwait();
+    uint64_t releases = 0;
+    if (event >= 0)
+        [[maybe_unused]] const ssize_t got = read(event, &releases, sizeof releases);
+}
+
+void RECEIVE_LOOP::Run()
+{
+    lastReceive_ = Clock::now();
+    while (nonstop.load()) {
+        const bool longTurn = Clock::now() - lastReceive_ > kLongTurn;
+        for (int batches = 0; batches < kMostBatchesAtOnce && nonstop.load(); ++batches) {
+            // Waits for a datagram only when none is left to apply.
+            const int received = backlogBytes_ < kMaxBacklogBytes ? Receive(backlog_.empty()) : 0;
+            lastReceive_ = Clock::now();
+            // In arrival order, each under the mutex on its own, so that the other
+            // lock sites get their turn between two datagrams; straight from the
+            // batch while nothing older waits and the turn is short, else behind
+            // the older ones in the backlog.
+            int i = 0;
+            for (; i < received && backlog_.empty() && nonstop.load(); ++i) {
+                const Clock::time_point now = Clock::now();
+                if (now - lastReceive_ > kLongTurn ||
+                    TryApply(now, senders_[i], arrivals_[i], static_cast<const char*>(pieces_[i].iov_base),
+                             static_cast<int>(messages_[i].msg_len)) == APPLY_RESULT::MUTEX_BUSY)
+                    break;
+            }
+            Keep(i, received);
+            if (!longTurn || received < static_cast<int>(kBatch))
+                break;
+        }
+        // Part of the backlog, as long as the mutex comes free and the turn is
+        // short; then back to the socket, or to sleep until the mutex or a
+        // datagram comes.
+        DropStale();
+        bool mutexBusy = false;
+        for (unsigned n = 0; n < kBatch && !backlog_.empty() && nonstop.load(); ++n) {
+            const Clock::time_point now = Clock::now();
+            if (now - lastReceive_ > kLongTurn)
+                break;
+            const PENDING_DATAGRAM& oldest = backlog_.front();
+            if (TryApply(now, oldest.sender, oldest.arrival, oldest.bytes.data(),
+                         static_cast<int>(oldest.bytes.size())) == APPLY_RESULT::MUTEX_BUSY) {
+                mutexBusy = true;
+                break;
+            }
+            PopOldest();
+            DropStale();
+        }
+        if (mutexBusy && nonstop.load())
+            WaitForMutex();
+    }
 }
 
 }  // namespace
 
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser)
 {
-    std::vector<char> buffers(kBatch * kDatagramRoom);
-    sockaddr_in senders[kBatch];
-    iovec pieces[kBatch];
-    mmsghdr messages[kBatch];
-    for (unsigned i = 0; i < kBatch; ++i) {
-        pieces[i].iov_base = &buffers[i * kDatagramRoom];
-        pieces[i].iov_len = kDatagramRoom;
-        messages[i] = mmsghdr{};
-        messages[i].msg_hdr.msg_iov = &pieces[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
-        messages[i].msg_hdr.msg_name = &senders[i];
-    }
-    std::deque<PENDING_DATAGRAM> backlog;
-    size_t backlogBytes = 0;
-    while (nonstop.load()) {
-        // Waits for a datagram only when none is left to apply. A failed receive
-        // applies nothing, as the parser refuses the length -1 it used to be given.
-        int received = 0;
-        if (backlogBytes < kMaxBacklogBytes) {
-            for (mmsghdr& message : messages)
-                message.msg_hdr.msg_namelen = sizeof(sockaddr_in);
-            received = recvmmsg(*sock, messages, kBatch, backlog.empty() ? MSG_WAITFORONE : MSG_DONTWAIT,
-                                nullptr);
-        }
-        // In arrival order, each under the mutex on its own, so that the other
-        // lock sites get their turn between two datagrams; behind older ones
-        // still waiting in the backlog.
-        for (int i = 0; i < received && nonstop.load(); ++i) {
-            const char* data = static_cast<const char*>(pieces[i].iov_base);
-            const int length = static_cast<int>(messages[i].msg_len);
-            if (backlog.empty() && TryApply(parser, addr, senders[i], data, length))
-                continue;
-            backlog.push_back(PENDING_DATAGRAM{senders[i], std::string(data, static_cast<size_t>(length))});
-            backlogBytes += static_cast<size_t>(length) + kPendingOverhead;
-        }
-        // A batch of the backlog, as long as the mutex comes free; then back to
-        // the socket.
-        for (unsigned n = 0; n < kBatch && !backlog.empty() && nonstop.load(); ++n) {
-            const PENDING_DATAGRAM& oldest = backlog.front();
-            if (!TryApply(parser, addr, oldest.sender, oldest.bytes.data(),
-                          static_cast<int>(oldest.bytes.size())))
-                break;
-            backlogBytes -= oldest.bytes.size() + kPendingOverhead;
-            backlog.pop_front();
-        }
-    }
+    return RecvData(sock, addr, parser, kMaxDatagramAge);
+}
+
+int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser, Clock::duration maxAge)
+{
+    RECEIVE_LOOP(*sock, addr, parser, maxAge).Run();
     return 0;
 }

@@ -3,7 +3,9 @@
 // real sockets and threads, with the pingers' clock and script runner
 // replaced by the hand-driven ones.
 
+#include <fcntl.h>
 #include <linux/sockios.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <climits>
 #include <chrono>
 #include <csignal>
+#include <ctime>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -338,9 +342,18 @@ TEST_F(DaemonLoopTest, WaitingLockSiteGetsInBetweenTwoDatagrams)
         << "scripts run during each wait: " << all;
 }
 
+// True when no datagram waits in the socket's queue.
+bool SocketEmpty(int sock)
+{
+    int next = -1;
+    return ioctl(sock, SIOCINQ, &next) == 0 && next == 0;
+}
+
 // Another lock site holds the mutex far longer than the socket's buffer lasts at
-// this rate: the loop keeps taking the datagrams and applies every one of them,
-// in arrival order, once it gets the mutex.
+// this rate (as a page write does): the loop keeps taking the datagrams and
+// applies every one of them, in arrival order, once it gets the mutex. The age
+// limit is set far beyond the time this takes on a slow machine; dropping by
+// age is tested on its own below.
 TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
 {
     PACKET_PARSER parser(&pingers);
@@ -352,17 +365,14 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
     ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
     int sock = daemon.fd();
     sockaddr_in addr{};
-    std::thread loop([&] { RecvData(&sock, &addr, parser); });
+    std::thread loop([&] { RecvData(&sock, &addr, parser, std::chrono::minutes(1)); });
 
     // Far more datagrams than the socket's buffer holds, sent in bursts that it
     // does hold; after each burst the socket must run empty although the mutex is
     // held, so none is lost however slowly the loop is scheduled.
     constexpr int kDatagrams = 3000;
     constexpr int kBurst = 50;
-    const auto socketEmpty = [sock] {
-        int next = -1;
-        return ioctl(sock, SIOCINQ, &next) == 0 && next == 0;
-    };
+    const auto socketEmpty = [sock] { return SocketEmpty(sock); };
     {
         const MUTEX_LOCK held(&pingersMutex);
         e2e::UdpSocket sender;
@@ -388,6 +398,218 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
     EXPECT_EQ(std::count(events.begin(), events.end(), "Timer"), kDatagrams);
     EXPECT_EQ(events.back(), "Bit7") << "the last one sent is the last applied";
     EXPECT_EQ(pingers[0].GetDX(), 0x80);
+}
+
+// A format-1 datagram with these inputs.
+std::string Format1(unsigned char inputs)
+{
+    std::string datagram(74, '\0');
+    datagram[0] = static_cast<char>(inputs);
+    return datagram;
+}
+
+// CPU time the thread has used so far.
+std::chrono::nanoseconds ThreadCpuTime(std::thread& thread)
+{
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return std::chrono::nanoseconds::max();
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The most CPU a loop that sleeps while it waits may use, as a share of the
+// wall-clock time: its wake-ups take well under 1 % even under a sanitizer; a
+// loop that polls the mutex or the socket takes several percent to a whole core.
+constexpr double kAsleep = 0.025;
+
+// The receive loop on a thread of its own over descriptor `fd`, ended (through
+// `nonstop`) by Stop or at the latest by the destructor.
+class LoopThread {
+public:
+    LoopThread(int fd, const PACKET_PARSER& parser) : fd_(fd)
+    {
+        thread_ = std::thread([this, &parser] {
+            RecvData(&fd_, &addr_, parser);
+            ended_.store(true);
+        });
+    }
+    ~LoopThread() { Stop(); }
+
+    // CPU time the loop's thread used while `work` ran, as a share of the
+    // wall-clock time `work` took.
+    template <typename Work>
+    double CpuShareDuring(Work work)
+    {
+        const auto cpuBefore = ThreadCpuTime(thread_);
+        const auto wallBefore = std::chrono::steady_clock::now();
+        work();
+        const auto wall = std::chrono::steady_clock::now() - wallBefore;
+        const auto cpu = ThreadCpuTime(thread_) - cpuBefore;
+        return std::chrono::duration<double>(cpu).count() / std::chrono::duration<double>(wall).count();
+    }
+
+    // Clears `nonstop` and waits for the loop to end; a datagram to the socket
+    // (when there is one) ends a receive that waits for the next datagram.
+    // False when the loop did not end.
+    bool Stop(uint16_t port = 0)
+    {
+        if (!thread_.joinable())
+            return true;
+        nonstop.store(0);
+        if (port != 0)
+            e2e::UdpSocket().SendTo("127.0.0.1", port, std::string(1, 'x'));
+        if (!e2e::WaitUntil([this] { return ended_.load(); }))
+            return false;
+        thread_.join();
+        return true;
+    }
+
+private:
+    int fd_;
+    sockaddr_in addr_{};
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+// Datagrams that waited longer than the age limit, wherever they waited, are
+// dropped when their turn comes; newer ones behind them are applied, in order.
+TEST_F(DaemonLoopTest, DatagramsOlderThanTheAgeLimitAreDropped)
+{
+    static const struct {
+        const char* label;
+        // Where the old datagrams wait: in the socket's queue before the loop
+        // runs, or in the loop's backlog while this thread holds the mutex.
+        bool loopRunsWhileTheyWait;
+    } cases[] = {
+        {"in the socket's queue", false},
+        {"in the backlog", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        nonstop.store(1);
+        pingers.clear();
+        pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
+        Events();
+        PACKET_PARSER parser(&pingers);
+        e2e::UdpSocket daemon;
+        ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+        e2e::UdpSocket sender;
+        const auto send = [&](unsigned char inputs) {
+            EXPECT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(inputs))) << int{inputs};
+        };
+
+        std::unique_ptr<LoopThread> loop;
+        {
+            const MUTEX_LOCK held(&pingersMutex);
+            if (c.loopRunsWhileTheyWait)
+                loop = std::make_unique<LoopThread>(daemon.fd(), parser);
+            // Applied, these would run Alive, Bit1, then Bit0 and Bit1 with the next.
+            send(0x01);
+            send(0x03);
+            if (c.loopRunsWhileTheyWait) {
+                ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
+            }
+            std::this_thread::sleep_for(kMaxDatagramAge + std::chrono::milliseconds(300));
+            // Bit scripts run from a pinger's third datagram on.
+            send(0x00);
+            send(0x00);
+            send(0x80);
+            if (c.loopRunsWhileTheyWait) {
+                ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
+            } else {
+                loop = std::make_unique<LoopThread>(daemon.fd(), parser);
+            }
+        }
+        std::vector<std::string> events = WaitForEvents(2);
+        ASSERT_TRUE(loop->Stop(daemon.local_port()));
+        for (std::string& e : Events())
+            events.push_back(e);
+        EXPECT_EQ(events, (std::vector<std::string>{"Alive", "Bit7"}));
+        EXPECT_EQ(pingers[0].GetDX(), 0x80) << "the newest is the last applied";
+    }
+}
+
+// While another thread holds the mutex for seconds (a slow alarm script) and
+// datagrams wait for it, the loop sleeps until the mutex or a datagram comes,
+// and applies what is fresh as soon as the mutex is released.
+TEST_F(DaemonLoopTest, LoopSleepsWhileAnotherThreadHoldsTheMutex)
+{
+    static const struct {
+        const char* label;
+        // 0: one datagram waits, no other comes.
+        std::chrono::milliseconds sendEvery;
+    } cases[] = {
+        {"one datagram waiting", std::chrono::milliseconds(0)},
+        {"datagrams arriving", std::chrono::milliseconds(20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        nonstop.store(1);
+        pingers.clear();
+        pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
+        PACKET_PARSER parser(&pingers);
+        e2e::UdpSocket daemon;
+        ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+        e2e::UdpSocket sender;
+        LoopThread loop(daemon.fd(), parser);
+        double share = 0;
+        {
+            const MUTEX_LOCK held(&pingersMutex);
+            ASSERT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(0)));
+            ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
+            share = loop.CpuShareDuring([&] {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                if (c.sendEvery.count() == 0) {
+                    std::this_thread::sleep_until(end);
+                    return;
+                }
+                while (std::chrono::steady_clock::now() < end) {
+                    sender.SendTo("127.0.0.1", daemon.local_port(), Format1(0));
+                    std::this_thread::sleep_for(c.sendEvery);
+                }
+            });
+            ASSERT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(0x80)));
+        }
+        EXPECT_LT(share, kAsleep) << "share of a core the loop used";
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            const MUTEX_LOCK lock(&pingersMutex);
+            return pingers[0].GetDX() == 0x80;
+        })) << "the newest datagram applied once the mutex is free";
+        EXPECT_TRUE(loop.Stop(daemon.local_port()));
+        Events();
+    }
+}
+
+// A descriptor that is no socket (a socket replaced by /dev/null, a pipe)
+// fails every receive at once: the loop pauses between tries instead of
+// spinning, and still ends when `nonstop` is cleared.
+TEST_F(DaemonLoopTest, FailingReceivesDoNotMakeTheLoopSpin)
+{
+    PACKET_PARSER parser(&pingers);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    const struct {
+        const char* label;
+        int fd;
+    } cases[] = {
+        {"/dev/null", devNull},
+        {"a pipe", pipeEnds[0]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        nonstop.store(1);
+        LoopThread loop(c.fd, parser);
+        const double share =
+            loop.CpuShareDuring([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+        EXPECT_LT(share, kAsleep) << "share of a core the loop used";
+        EXPECT_TRUE(loop.Stop()) << "the loop did not end";
+    }
+    close(devNull);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
 }
 
 TEST_F(DaemonLoopTest, WriterLoopChecksTimeoutsOnEverySeventhTurn)
