@@ -29,6 +29,12 @@ int PrepareNet(int* sock, sockaddr_in* addr)
         fprintf(stderr, "Create socket error: %s", strerror(errno));
         return -1;
     }
+    // The kernel stamps each datagram's arrival from now on (datagrams queued
+    // before the option is set are stamped only when taken), so that the
+    // receive loop knows how long one waited in the socket's queue. Without
+    // the stamps the loop counts from the moment it takes a datagram.
+    const int on = 1;
+    setsockopt(*sock, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     memset(addr, 0, sizeof(*addr));
     addr->sin_family = AF_INET;
     addr->sin_addr.s_addr = htonl(INADDR_ANY);
@@ -156,9 +162,10 @@ RECEIVE_LOOP::RECEIVE_LOOP(int sock, sockaddr_in* addr, const PACKET_PARSER& par
                            Clock::duration maxAge)
     : sock_(sock), addr_(addr), parser_(parser), maxAge_(maxAge), buffers_(kBatch * kDatagramRoom)
 {
-    // Without the kernel's stamps (not a socket, an old kernel) a datagram's
-    // age counts from the moment the loop takes it; the socket's queue then
-    // adds its own delay, at most a few hundred milliseconds.
+    // Set again for a socket that PrepareNet did not make. Without the
+    // kernel's stamps (not a socket, an old kernel) a datagram's age counts
+    // from the moment the loop takes it; the socket's queue then adds its own
+    // delay, at most a few hundred milliseconds.
     const int on = 1;
     kernelStamps_ = setsockopt(sock_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
     for (unsigned i = 0; i < kBatch; ++i) {

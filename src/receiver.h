@@ -18,8 +18,9 @@ constexpr unsigned short kPingerPort = 4000;
 // pinger is not revived by datagrams it sent long before it was declared Dead.
 constexpr std::chrono::milliseconds kMaxDatagramAge{1000};
 
-// Creates the UDP socket into *sock, fills *addr with the wildcard address
-// and kPingerPort and binds the socket to it. 0 on success; -1 after printing
+// Creates the UDP socket into *sock, asks the kernel to stamp each datagram's
+// arrival on it (SO_TIMESTAMPNS; a failure is ignored), fills *addr with the
+// wildcard address and kPingerPort and binds the socket to it. 0 on success; -1 after printing
 // "Create socket error: %s" or "Bind error: %s\n" with the system's reason to
 // standard error (on a bind failure the socket stays open; the caller ends
 // the process).

@@ -7,6 +7,7 @@
 #include <linux/sockios.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -472,6 +474,42 @@ private:
     std::thread thread_;
 };
 
+// True when a probe datagram sent to `socket` comes with the time of its
+// arrival, not of its reading: the kernel turns the stamps on a moment after
+// the first socket asks for them.
+bool StampsArrivals(const e2e::UdpSocket& socket)
+{
+    constexpr auto kQueued = std::chrono::milliseconds(20);
+    if (!e2e::UdpSocket().SendTo("127.0.0.1", socket.local_port(), std::string("probe")))
+        return false;
+    std::this_thread::sleep_for(kQueued);
+    char data[16];
+    iovec piece{data, sizeof data};
+    union {
+        cmsghdr header;
+        char room[CMSG_SPACE(sizeof(timespec))];
+    } control;
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control.room;
+    message.msg_controllen = sizeof control.room;
+    if (recvmsg(socket.fd(), &message, MSG_DONTWAIT) < 0)
+        return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp{};
+        memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        const auto queued = std::chrono::seconds(now.tv_sec - stamp.tv_sec) +
+                            std::chrono::nanoseconds(now.tv_nsec - stamp.tv_nsec);
+        return queued >= kQueued;
+    }
+    return false;
+}
+
 // Datagrams that waited longer than the age limit, wherever they waited, are
 // dropped when their turn comes; newer ones behind them are applied, in order.
 TEST_F(DaemonLoopTest, DatagramsOlderThanTheAgeLimitAreDropped)
@@ -494,6 +532,10 @@ TEST_F(DaemonLoopTest, DatagramsOlderThanTheAgeLimitAreDropped)
         PACKET_PARSER parser(&pingers);
         e2e::UdpSocket daemon;
         ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+        // Arrival stamps from the start, as PrepareNet asks for them.
+        const int on = 1;
+        ASSERT_EQ(setsockopt(daemon.fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return StampsArrivals(daemon); }));
         e2e::UdpSocket sender;
         const auto send = [&](unsigned char inputs) {
             EXPECT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(inputs))) << int{inputs};
