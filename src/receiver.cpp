@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -29,12 +29,6 @@ int PrepareNet(int* sock, sockaddr_in* addr)
         fprintf(stderr, "Create socket error: %s", strerror(errno));
         return -1;
     }
-    // The kernel stamps each datagram's arrival from now on (datagrams queued
-    // before the option is set are stamped only when taken), so that the
-    // receive loop knows how long one waited in the socket's queue. Without
-    // the stamps the loop counts from the moment it takes a datagram.
-    const int on = 1;
-    setsockopt(*sock, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     memset(addr, 0, sizeof(*addr));
     addr->sin_family = AF_INET;
     addr->sin_addr.s_addr = htonl(INADDR_ANY);
@@ -119,9 +113,6 @@ private:
     // Takes what the socket holds into the batch, waiting for a first datagram
     // when `block`. The number taken; 0 after an error.
     int Receive(bool block);
-    // The arrival of batch entry i on the steady clock: the kernel's stamp
-    // when there is one, else `now`.
-    Clock::time_point Arrival(unsigned i, const timespec& wallNow, Clock::time_point now);
     // Applies one datagram, unless at `now` it is older than the age limit or
     // the mutex is not free at once.
     APPLY_RESULT TryApply(Clock::time_point now, const sockaddr_in& sender, Clock::time_point arrival,
@@ -129,7 +120,7 @@ private:
     // Appends batch entries from `first` on to the backlog.
     void Keep(int first, int received);
     void PopOldest();
-    void DropStale();
+    void DropStale(Clock::time_point now);
     // Sleeps until the mutex is released, a datagram arrives (when the backlog
     // has room) or the oldest backlog entry expires, whichever comes first.
     void WaitForMutex();
@@ -138,22 +129,23 @@ private:
     sockaddr_in* const addr_;
     const PACKET_PARSER& parser_;
     const Clock::duration maxAge_;
-    bool kernelStamps_ = false;
 
     std::vector<char> buffers_;
     sockaddr_in senders_[kBatch];
     iovec pieces_[kBatch];
     mmsghdr messages_[kBatch];
-    // One control message per entry: the kernel's arrival stamp.
-    union STAMP_ROOM {
-        cmsghdr header;
-        char room[CMSG_SPACE(sizeof(timespec))];
-    } stamps_[kBatch];
-    Clock::time_point arrivals_[kBatch];
+    // When the batch was taken: a datagram's age counts from the moment the
+    // loop takes it from the socket. The kernel's arrival stamps
+    // (SO_TIMESTAMPNS) would count its time in the socket's queue too, but
+    // cost a fifth of the rate at saturation; that queue delays a datagram by
+    // at most a few hundred milliseconds, as the loop empties it after every
+    // long turn.
+    Clock::time_point batchTaken_;
 
     std::deque<PENDING_DATAGRAM> backlog_;
     size_t backlogBytes_ = 0;
-    // Backlog entries per sender address.
+    // Backlog entries per sender address, for the senders that had any since
+    // the backlog was last empty.
     std::unordered_map<in_addr_t, unsigned> pendingFrom_;
     Clock::time_point lastReceive_;
 };
@@ -162,12 +154,6 @@ RECEIVE_LOOP::RECEIVE_LOOP(int sock, sockaddr_in* addr, const PACKET_PARSER& par
                            Clock::duration maxAge)
     : sock_(sock), addr_(addr), parser_(parser), maxAge_(maxAge), buffers_(kBatch * kDatagramRoom)
 {
-    // Set again for a socket that PrepareNet did not make. Without the
-    // kernel's stamps (not a socket, an old kernel) a datagram's age counts
-    // from the moment the loop takes it; the socket's queue then adds its own
-    // delay, at most a few hundred milliseconds.
-    const int on = 1;
-    kernelStamps_ = setsockopt(sock_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
     for (unsigned i = 0; i < kBatch; ++i) {
         pieces_[i].iov_base = &buffers_[i * kDatagramRoom];
         pieces_[i].iov_len = kDatagramRoom;
@@ -180,12 +166,8 @@ RECEIVE_LOOP::RECEIVE_LOOP(int sock, sockaddr_in* addr, const PACKET_PARSER& par
 
 int RECEIVE_LOOP::Receive(bool block)
 {
-    for (unsigned i = 0; i < kBatch; ++i) {
-        msghdr& header = messages_[i].msg_hdr;
-        header.msg_namelen = sizeof(sockaddr_in);
-        header.msg_control = kernelStamps_ ? stamps_[i].room : nullptr;
-        header.msg_controllen = kernelStamps_ ? sizeof stamps_[i].room : 0;
-    }
+    for (mmsghdr& message : messages_)
+        message.msg_hdr.msg_namelen = sizeof(sockaddr_in);
     const int received = recvmmsg(sock_, messages_, kBatch, block ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
     if (received < 0) {
         const int error = errno;
@@ -200,32 +182,8 @@ int RECEIVE_LOOP::Receive(bool block)
         }
         return 0;
     }
-    // One reading of each clock for the whole batch: its datagrams were queued
-    // within microseconds of each other, or waited together.
-    timespec wallNow{};
-    clock_gettime(CLOCK_REALTIME, &wallNow);
-    const Clock::time_point now = Clock::now();
-    for (int i = 0; i < received; ++i)
-        arrivals_[i] = Arrival(static_cast<unsigned>(i), wallNow, now);
+    batchTaken_ = Clock::now();
     return received;
-}
-
-Clock::time_point RECEIVE_LOOP::Arrival(unsigned i, const timespec& wallNow, Clock::time_point now)
-{
-    msghdr& header = messages_[i].msg_hdr;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
-            continue;
-        timespec stamp{};
-        memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        // The stamp is on the wall clock: its age, then the same age on the
-        // steady clock. A stamp from the future (the wall clock stepped back)
-        // counts as arriving now.
-        const auto age = std::chrono::seconds(wallNow.tv_sec - stamp.tv_sec) +
-                         std::chrono::nanoseconds(wallNow.tv_nsec - stamp.tv_nsec);
-        return age > Clock::duration::zero() ? now - std::chrono::duration_cast<Clock::duration>(age) : now;
-    }
-    return now;
 }
 
 APPLY_RESULT RECEIVE_LOOP::TryApply(Clock::time_point now, const sockaddr_in& sender,
@@ -248,32 +206,39 @@ void RECEIVE_LOOP::Keep(int first, int received)
 {
     for (int i = first; i < received; ++i) {
         const size_t length = messages_[i].msg_len;
-        backlog_.push_back(PENDING_DATAGRAM{senders_[i], arrivals_[i],
+        backlog_.push_back(PENDING_DATAGRAM{senders_[i], batchTaken_,
                                             std::string(static_cast<const char*>(pieces_[i].iov_base), length)});
         backlogBytes_ += length + kPendingOverhead;
         ++pendingFrom_[senders_[i].sin_addr.s_addr];
+    }
+    // A flood from ever new addresses can keep the backlog from running empty:
+    // forget senders with nothing waiting once they far outnumber the entries.
+    if (pendingFrom_.size() > 2 * backlog_.size() + 4096) {
+        for (auto it = pendingFrom_.begin(); it != pendingFrom_.end();)
+            it = it->second == 0 ? pendingFrom_.erase(it) : std::next(it);
     }
 }
 
 void RECEIVE_LOOP::PopOldest()
 {
     const PENDING_DATAGRAM& oldest = backlog_.front();
-    const auto from = pendingFrom_.find(oldest.sender.sin_addr.s_addr);
-    if (--from->second == 0)
-        pendingFrom_.erase(from);
+    --pendingFrom_.find(oldest.sender.sin_addr.s_addr)->second;
     backlogBytes_ -= oldest.bytes.size() + kPendingOverhead;
     backlog_.pop_front();
+    // Senders stay counted (at 0) while the backlog lasts, which saves an
+    // allocation per datagram under a steady flood; all go once it is empty.
+    if (backlog_.empty())
+        pendingFrom_.clear();
 }
 
 // Drops the oldest entries that have expired, and those past half the age
 // limit whose sender has a newer one waiting. The second rule shares an
-// overload fairly: a pinger that floods the port with datagrams no faster
+// overload fairly: a pinger that floods the port with datagrams faster
 // than the loop can apply them would otherwise fill the whole backlog, and the
 // one datagram a quiet pinger sends behind them would expire before its turn.
 // Up to half the limit (a page write's pause) nothing is dropped.
-void RECEIVE_LOOP::DropStale()
+void RECEIVE_LOOP::DropStale(Clock::time_point now)
 {
-    const Clock::time_point now = Clock::now();
     while (!backlog_.empty()) {
         const PENDING_DATAGRAM& oldest = backlog_.front();
         const Clock::duration age = now - oldest.arrival;
@@ -311,7 +276,7 @@ void RECEIVE_LOOP::Run()
         for (int batches = 0; batches < kMostBatchesAtOnce && nonstop.load(); ++batches) {
             // Waits for a datagram only when none is left to apply.
             const int received = backlogBytes_ < kMaxBacklogBytes ? Receive(backlog_.empty()) : 0;
-            lastReceive_ = Clock::now();
+            lastReceive_ = received > 0 ? batchTaken_ : Clock::now();
             // In arrival order, each under the mutex on its own, so that the other
             // lock sites get their turn between two datagrams; straight from the
             // batch while nothing older waits and the turn is short, else behind
@@ -320,7 +285,7 @@ void RECEIVE_LOOP::Run()
             for (; i < received && backlog_.empty() && nonstop.load(); ++i) {
                 const Clock::time_point now = Clock::now();
                 if (now - lastReceive_ > kLongTurn ||
-                    TryApply(now, senders_[i], arrivals_[i], static_cast<const char*>(pieces_[i].iov_base),
+                    TryApply(now, senders_[i], batchTaken_, static_cast<const char*>(pieces_[i].iov_base),
                              static_cast<int>(messages_[i].msg_len)) == APPLY_RESULT::MUTEX_BUSY)
                     break;
             }
@@ -331,11 +296,13 @@ void RECEIVE_LOOP::Run()
         // Part of the backlog, as long as the mutex comes free and the turn is
         // short; then back to the socket, or to sleep until the mutex or a
         // datagram comes.
-        DropStale();
         bool mutexBusy = false;
         for (unsigned n = 0; n < kBatch && !backlog_.empty() && nonstop.load(); ++n) {
             const Clock::time_point now = Clock::now();
             if (now - lastReceive_ > kLongTurn)
+                break;
+            DropStale(now);
+            if (backlog_.empty())
                 break;
             const PENDING_DATAGRAM& oldest = backlog_.front();
             if (TryApply(now, oldest.sender, oldest.arrival, oldest.bytes.data(),
@@ -344,7 +311,6 @@ void RECEIVE_LOOP::Run()
                 break;
             }
             PopOldest();
-            DropStale();
         }
         if (mutexBusy && nonstop.load())
             WaitForMutex();

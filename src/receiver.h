@@ -10,17 +10,16 @@ class PACKET_PARSER;
 // UDP port the pingers send to.
 constexpr unsigned short kPingerPort = 4000;
 
-// How long after its arrival at the socket a datagram may still be applied;
-// an older one is dropped. Well above the time a page write at 10000 pingers
+// How long after the receive loop took it from the socket a datagram may
+// still be applied; an older one is dropped. Well above the time a page write at 10000 pingers
 // holds pingersMutex (about 250 ms), so such a pause loses nothing; no longer
 // than the shortest configurable timeout (1 s), so that under overload the
 // state lags the pingers by at most this much instead of ever more, and a
 // pinger is not revived by datagrams it sent long before it was declared Dead.
 constexpr std::chrono::milliseconds kMaxDatagramAge{1000};
 
-// Creates the UDP socket into *sock, asks the kernel to stamp each datagram's
-// arrival on it (SO_TIMESTAMPNS; a failure is ignored), fills *addr with the
-// wildcard address and kPingerPort and binds the socket to it. 0 on success; -1 after printing
+// Creates the UDP socket into *sock, fills *addr with the wildcard address
+// and kPingerPort and binds the socket to it. 0 on success; -1 after printing
 // "Create socket error: %s" or "Bind error: %s\n" with the system's reason to
 // standard error (on a bind failure the socket stays open; the caller ends
 // the process).
@@ -32,10 +31,14 @@ int PrepareNet(int* sock, sockaddr_in* addr);
 // (its sender's address goes into *addr first). Between two datagrams a thread
 // waiting for the mutex is let in first. While another thread holds the mutex,
 // the loop goes on emptying the socket into a backlog of its own (up to 8 MiB)
-// and applies it, oldest first, once it gets the mutex. A datagram that has
-// waited (in the socket's queue or the backlog) longer than kMaxDatagramAge
-// when its turn comes is dropped. The loop sleeps while it has nothing to do:
-// waiting for the socket, or for the socket and the mutex together. A receive
+// and applies it, oldest first, once it gets the mutex. A datagram taken from
+// the socket longer than kMaxDatagramAge before its turn comes is dropped, and
+// so is one past half that age whose sender has a newer one waiting (under
+// overload a flooding pinger does not crowd out the others). After a long
+// turn (slow scripts) the loop empties the socket into the backlog before
+// applying more, so that the socket's own queue, which drops blindly, does not
+// overflow. The loop sleeps while it has nothing to do: it waits for the
+// socket, or for the socket and the mutex together. A receive
 // error other than an interruption or an empty socket pauses the loop for a
 // few tens of milliseconds. Results and receive errors are not reported.
 // Returns 0 once `nonstop` is found 0, which is only checked between datagrams

@@ -7,7 +7,6 @@
 #include <linux/sockios.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +14,9 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
-#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -474,102 +471,38 @@ private:
     std::thread thread_;
 };
 
-// True when a probe datagram sent to `socket` comes with the time of its
-// arrival, not of its reading: the kernel turns the stamps on a moment after
-// the first socket asks for them.
-bool StampsArrivals(const e2e::UdpSocket& socket)
-{
-    constexpr auto kQueued = std::chrono::milliseconds(20);
-    if (!e2e::UdpSocket().SendTo("127.0.0.1", socket.local_port(), std::string("probe")))
-        return false;
-    std::this_thread::sleep_for(kQueued);
-    char data[16];
-    iovec piece{data, sizeof data};
-    union {
-        cmsghdr header;
-        char room[CMSG_SPACE(sizeof(timespec))];
-    } control;
-    msghdr message{};
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
-    message.msg_control = control.room;
-    message.msg_controllen = sizeof control.room;
-    if (recvmsg(socket.fd(), &message, MSG_DONTWAIT) < 0)
-        return false;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
-            continue;
-        timespec stamp{};
-        memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        const auto queued = std::chrono::seconds(now.tv_sec - stamp.tv_sec) +
-                            std::chrono::nanoseconds(now.tv_nsec - stamp.tv_nsec);
-        return queued >= kQueued;
-    }
-    return false;
-}
-
-// Datagrams that waited longer than the age limit, wherever they waited, are
-// dropped when their turn comes; newer ones behind them are applied, in order.
+// Datagrams that waited for the mutex longer than the age limit are dropped
+// when their turn comes; newer ones behind them are applied, in order.
 TEST_F(DaemonLoopTest, DatagramsOlderThanTheAgeLimitAreDropped)
 {
-    static const struct {
-        const char* label;
-        // Where the old datagrams wait: in the socket's queue before the loop
-        // runs, or in the loop's backlog while this thread holds the mutex.
-        bool loopRunsWhileTheyWait;
-    } cases[] = {
-        {"in the socket's queue", false},
-        {"in the backlog", true},
+    pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
+    PACKET_PARSER parser(&pingers);
+    e2e::UdpSocket daemon;
+    ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+    e2e::UdpSocket sender;
+    const auto send = [&](unsigned char inputs) {
+        EXPECT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(inputs))) << int{inputs};
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        nonstop.store(1);
-        pingers.clear();
-        pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
-        Events();
-        PACKET_PARSER parser(&pingers);
-        e2e::UdpSocket daemon;
-        ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
-        // Arrival stamps from the start, as PrepareNet asks for them.
-        const int on = 1;
-        ASSERT_EQ(setsockopt(daemon.fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
-        ASSERT_TRUE(e2e::WaitUntil([&] { return StampsArrivals(daemon); }));
-        e2e::UdpSocket sender;
-        const auto send = [&](unsigned char inputs) {
-            EXPECT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(inputs))) << int{inputs};
-        };
-
-        std::unique_ptr<LoopThread> loop;
-        {
-            const MUTEX_LOCK held(&pingersMutex);
-            if (c.loopRunsWhileTheyWait)
-                loop = std::make_unique<LoopThread>(daemon.fd(), parser);
-            // Applied, these would run Alive, Bit1, then Bit0 and Bit1 with the next.
-            send(0x01);
-            send(0x03);
-            if (c.loopRunsWhileTheyWait) {
-                ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
-            }
-            std::this_thread::sleep_for(kMaxDatagramAge + std::chrono::milliseconds(300));
-            // Bit scripts run from a pinger's third datagram on.
-            send(0x00);
-            send(0x00);
-            send(0x80);
-            if (c.loopRunsWhileTheyWait) {
-                ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
-            } else {
-                loop = std::make_unique<LoopThread>(daemon.fd(), parser);
-            }
-        }
-        std::vector<std::string> events = WaitForEvents(2);
-        ASSERT_TRUE(loop->Stop(daemon.local_port()));
-        for (std::string& e : Events())
-            events.push_back(e);
-        EXPECT_EQ(events, (std::vector<std::string>{"Alive", "Bit7"}));
-        EXPECT_EQ(pingers[0].GetDX(), 0x80) << "the newest is the last applied";
+    LoopThread loop(daemon.fd(), parser);
+    {
+        const MUTEX_LOCK held(&pingersMutex);
+        // Applied, these would run Alive, Bit1, then Bit0 and Bit1 with the next.
+        send(0x01);
+        send(0x03);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
+        std::this_thread::sleep_for(kMaxDatagramAge + std::chrono::milliseconds(300));
+        // Bit scripts run from a pinger's third datagram on.
+        send(0x00);
+        send(0x00);
+        send(0x80);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
     }
+    std::vector<std::string> events = WaitForEvents(2);
+    ASSERT_TRUE(loop.Stop(daemon.local_port()));
+    for (std::string& e : Events())
+        events.push_back(e);
+    EXPECT_EQ(events, (std::vector<std::string>{"Alive", "Bit7"}));
+    EXPECT_EQ(pingers[0].GetDX(), 0x80) << "the newest is the last applied";
 }
 
 // While another thread holds the mutex for seconds (a slow alarm script) and
