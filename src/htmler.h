@@ -60,8 +60,8 @@ public:
     // its target is replaced; owner and permission bits carry over). A page
     // that is no plain file of one name (a device such as /dev/null, a FIFO, a
     // file with hard links, a file mounted there) or whose folder takes no new
-    // file is rewritten in place instead. No file is opened in a way that waits: a FIFO nobody reads
-    // at the page's name is a failed write.
+    // file is rewritten in place instead. No file is opened in a way that
+    // waits: a FIFO nobody reads at the page's name is a failed write.
     int WriteHtml(const std::vector<PINGER>& pingers) const;
 
     // The text of the last failure.

@@ -79,8 +79,6 @@ struct PENDING_DATAGRAM {
     std::string bytes;
 };
 
-enum class APPLY_RESULT { APPLIED, TOO_OLD, MUTEX_BUSY };
-
 // Lets a thread that waits for pingersMutex (the writer's turn, an SNMP request)
 // take it before the loop takes it again. The wait is only for that thread to be
 // scheduled; it ends after 20 ms in any case, as the thread may be waiting behind
@@ -113,10 +111,10 @@ private:
     // Takes what the socket holds into the batch, waiting for a first datagram
     // when `block`. The number taken; 0 after an error.
     int Receive(bool block);
-    // Applies one datagram, unless at `now` it is older than the age limit or
-    // the mutex is not free at once.
-    APPLY_RESULT TryApply(Clock::time_point now, const sockaddr_in& sender, Clock::time_point arrival,
-                          const char* data, int length);
+    // Applies one datagram when the mutex is free at once; false when it is not.
+    // The caller has checked its age: a batch entry is younger than kLongTurn, a
+    // backlog entry has passed DropStale.
+    bool TryApply(const sockaddr_in& sender, const char* data, int length);
     // Appends batch entries from `first` on to the backlog.
     void Keep(int first, int received);
     void PopOldest();
@@ -186,20 +184,17 @@ int RECEIVE_LOOP::Receive(bool block)
     return received;
 }
 
-APPLY_RESULT RECEIVE_LOOP::TryApply(Clock::time_point now, const sockaddr_in& sender,
-                                    Clock::time_point arrival, const char* data, int length)
+bool RECEIVE_LOOP::TryApply(const sockaddr_in& sender, const char* data, int length)
 {
-    if (now - arrival > maxAge_)
-        return APPLY_RESULT::TOO_OLD;
     {
         const MUTEX_LOCK lock(&pingersMutex, std::try_to_lock);
         if (!lock.Held())
-            return APPLY_RESULT::MUTEX_BUSY;
+            return false;
         *addr_ = sender;
         parser_.Parse(addr_->sin_addr.s_addr, data, length);
     }
     LetWaitersIn();
-    return APPLY_RESULT::APPLIED;
+    return true;
 }
 
 void RECEIVE_LOOP::Keep(int first, int received)
@@ -283,10 +278,9 @@ void RECEIVE_LOOP::Run()
             // the older ones in the backlog.
             int i = 0;
             for (; i < received && backlog_.empty() && nonstop.load(); ++i) {
-                const Clock::time_point now = Clock::now();
-                if (now - lastReceive_ > kLongTurn ||
-                    TryApply(now, senders_[i], batchTaken_, static_cast<const char*>(pieces_[i].iov_base),
-                             static_cast<int>(messages_[i].msg_len)) == APPLY_RESULT::MUTEX_BUSY)
+                if (Clock::now() - lastReceive_ > kLongTurn ||
+                    !TryApply(senders_[i], static_cast<const char*>(pieces_[i].iov_base),
+                              static_cast<int>(messages_[i].msg_len)))
                     break;
             }
             Keep(i, received);
@@ -305,8 +299,7 @@ void RECEIVE_LOOP::Run()
             if (backlog_.empty())
                 break;
             const PENDING_DATAGRAM& oldest = backlog_.front();
-            if (TryApply(now, oldest.sender, oldest.arrival, oldest.bytes.data(),
-                         static_cast<int>(oldest.bytes.size())) == APPLY_RESULT::MUTEX_BUSY) {
+            if (!TryApply(oldest.sender, oldest.bytes.data(), static_cast<int>(oldest.bytes.size()))) {
                 mutexBusy = true;
                 break;
             }

@@ -45,7 +45,8 @@ int PrepareNet(int* sock, sockaddr_in* addr);
 // and after each wait.
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser);
 
-// RecvData with another age limit in place of kMaxDatagramAge.
+// RecvData with another age limit (of more than a few milliseconds) in place
+// of kMaxDatagramAge.
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser,
              std::chrono::steady_clock::duration maxAge);
 
