@@ -174,8 +174,9 @@ std::string LinkTarget(const std::string& name)
 }
 
 // Creates a hidden file beside `target` (same folder, a name made from its
-// own) for the next page. -1 when the folder takes no new file.
-int CreateBeside(const std::string& target, std::string* temp)
+// own) for the next page, with `mode` less the umask. -1 when the folder takes
+// no new file.
+int CreateBeside(const std::string& target, mode_t mode, std::string* temp)
 {
     static std::atomic<unsigned> serial{0};
     const size_t slash = target.rfind('/');
@@ -185,8 +186,8 @@ int CreateBeside(const std::string& target, std::string* temp)
     const std::string pid = "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 8; ++attempt) {
         *temp = prefix + pid + std::to_string(++serial);
-        // O_EXCL: never through a link; mode 0666 less the umask, as any new page.
-        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // O_EXCL: never through a link.
+        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -223,8 +224,13 @@ int ReplacePage(const std::string& name, const std::string& text, bool* opened)
         exists ? S_ISREG(old.st_mode) && old.st_nlink == 1 &&
                      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0
                : errno == ENOENT;
+    // The hidden file is never more open than the page it becomes. Replacing
+    // a page, it is its owner's alone until written, then takes the old page's
+    // mode. A new page is created with the mode it keeps, 0666 less what the
+    // kernel masks off (the umask, or the folder's default ACL), as any new
+    // file: the umask cannot be read without setting it for every thread.
     std::string temp;
-    const int fd = replaceable ? CreateBeside(target, &temp) : -1;
+    const int fd = replaceable ? CreateBeside(target, exists ? 0600 : 0666, &temp) : -1;
     if (fd < 0)
         return WriteInPlace(name, text, opened);
 

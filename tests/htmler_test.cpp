@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,18 @@ public:
 private:
     rlimit saved_{};
     void (*oldHandler_)(int) = SIG_DFL;
+};
+
+// The process's umask is `mask` while this lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
+    ~ScopedUmask() { umask(saved_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t saved_;
 };
 
 // The footer as the work copy must hold it, byte for byte.
@@ -652,13 +665,72 @@ TEST_F(HtmlerPageTest, ReadersNeverSeeAPartialPage)
         << Show(Entries(dir.path()));
 }
 
+// While a page is written, its next version lies under a hidden name beside
+// it. That file is never more open than the page it becomes: a page kept from
+// other users is not readable by them under the hidden name either, whatever
+// the umask would give a new file.
+TEST_F(HtmlerPageTest, HiddenFileIsNeverMoreOpenThanThePage)
+{
+    const ScopedUmask scopedMask(022);
+    // Pages of about 2.5 MB, so that each lies a while under its hidden name.
+    dir.Write("page.tpl",
+              "<TMPL_LOOP PING_INFO>" + std::string(10000, 'x') + "<TMPL_VAR IP>\n</TMPL_LOOP>");
+    for (int i = 0; i < 250; ++i)
+        pingers.emplace_back(MakeParams(("10.0.1." + std::to_string(i)).c_str()), 0);
+
+    for (const mode_t pageMode : {mode_t{0600}, mode_t{0640}}) {
+        std::ostringstream what;
+        what << "page at 0" << std::oct << pageMode;
+        dir.Write("page.html", "old page", pageMode);
+
+        std::atomic<bool> writing{true};
+        std::atomic<long> looks{0};  // hidden files the watcher stat()ed
+        std::string firstOpen;       // the watcher's until it is joined
+        std::atomic<bool> sawOpen{false};
+        std::thread watcher([&] {
+            while (writing.load()) {
+                for (const std::string& name : Entries(dir.path())) {
+                    struct stat st;
+                    if (name[0] != '.' || lstat(dir.Path(name).c_str(), &st) != 0)
+                        continue;  // not hidden, or renamed over the page meanwhile
+                    ++looks;
+                    if ((st.st_mode & 07777 & ~pageMode) != 0 && !sawOpen.load()) {
+                        std::ostringstream seen;
+                        seen << name << " at 0" << std::oct << (st.st_mode & 07777);
+                        firstOpen = seen.str();
+                        sawOpen.store(true);
+                    }
+                }
+            }
+        });
+        // At least 20 writes, and on until the watcher has caught a few dozen
+        // hidden files or seen one too open.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int writes = 0, failures = 0;
+        while (!sawOpen.load() && (writes < 20 || looks.load() < 50) &&
+               std::chrono::steady_clock::now() < deadline) {
+            ++writes;
+            if (htmler.WriteHtml(pingers) != 0 && ++failures == 1)
+                ADD_FAILURE() << what.str() << ": " << htmler.GetStrError();
+        }
+        writing.store(false);
+        watcher.join();
+        EXPECT_FALSE(sawOpen.load()) << what.str() << ": the watcher saw " << firstOpen;
+        EXPECT_GT(looks.load(), 0) << what.str() << ": no hidden file caught in " << writes
+                                   << " writes";
+        EXPECT_EQ(pageMode, Lstat(dir.Path("page.html")).st_mode & 07777)
+            << what.str() << ": mode after " << writes << " writes";
+        EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()))
+            << what.str() << ":" << Show(Entries(dir.path()));
+    }
+}
+
 // Whatever the page's name refers to, its kind, owner and permission bits are
-// what the operator made them; only the content changes.
+// what the operator made them, whatever the umask; only the content changes.
+// A new page gets 0666 less the umask, as any new file.
 TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
 {
     const bool root = geteuid() == 0;
-    const mode_t mask = umask(022);
-    umask(mask);
     struct Case {
         const char* what;
         // page.html is made as: "file <mode>", "none", "link <text>" (a
@@ -669,6 +741,7 @@ TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
         mode_t madeMode;   // of that file before, when the case makes it (0: not made)
     } cases[] = {
         {"a plain page", "file", "page.html", 0640, 0640},
+        {"a page for its owner alone", "file", "page.html", 0600, 0600},
         {"a page with set-id bits", "file", "page.html", 06755, 06755},
         {"no page yet", "none", "page.html", 0, 0},
         {"a relative link", "link real/page.html", "real/page.html", 0600, 0600},
@@ -678,57 +751,64 @@ TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
     };
     const uid_t owner = root ? 1234 : geteuid();
     const gid_t group = root ? 1235 : getegid();
-    for (const Case& c : cases) {
-        const std::string folder = dir.Path(std::string("case-") + std::to_string(&c - cases));
-        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
-        ASSERT_EQ(0, mkdir((folder + "/real").c_str(), 0755));
-        const std::string page = folder + "/page.html";
-        const std::string real = folder + "/" + c.real;
-        const std::string kind = c.page;
-        if (c.madeMode != 0) {
-            ASSERT_TRUE(e2e::WriteFile(real, "old page"));
-            ASSERT_EQ(0, chown(real.c_str(), owner, group));
-            ASSERT_EQ(0, chmod(real.c_str(), c.madeMode));
-        }
-        if (kind.rfind("link ", 0) == 0) {
-            ASSERT_EQ(0, symlink(kind.substr(5).c_str(), page.c_str()));
-            if (std::string(c.real) != kind.substr(5)) {
-                ASSERT_EQ(0, symlink("page.html", (folder + "/real/second").c_str()));
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        const ScopedUmask scopedMask(mask);
+        const std::string maskText = "0" + std::to_string(mask >> 3) + std::to_string(mask & 7);
+        for (const Case& c : cases) {
+            const std::string what = c.what + (", umask " + maskText);
+            const std::string folder =
+                dir.Path("umask" + maskText + "-case-" + std::to_string(&c - cases));
+            ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+            ASSERT_EQ(0, mkdir((folder + "/real").c_str(), 0755));
+            const std::string page = folder + "/page.html";
+            const std::string real = folder + "/" + c.real;
+            const std::string kind = c.page;
+            if (c.madeMode != 0) {
+                ASSERT_TRUE(e2e::WriteFile(real, "old page"));
+                ASSERT_EQ(0, chown(real.c_str(), owner, group));
+                ASSERT_EQ(0, chmod(real.c_str(), c.madeMode));
             }
-        }
-        if (kind == "hardlink") {
-            ASSERT_EQ(0, link(page.c_str(), (folder + "/other.html").c_str()));
-        }
-        const std::set<std::string> before = Entries(folder), beforeReal = Entries(folder + "/real");
-        struct stat old {};
-        if (c.madeMode != 0)
-            old = Lstat(real);
+            if (kind.rfind("link ", 0) == 0) {
+                ASSERT_EQ(0, symlink(kind.substr(5).c_str(), page.c_str()));
+                if (std::string(c.real) != kind.substr(5)) {
+                    ASSERT_EQ(0, symlink("page.html", (folder + "/real/second").c_str()));
+                }
+            }
+            if (kind == "hardlink") {
+                ASSERT_EQ(0, link(page.c_str(), (folder + "/other.html").c_str()));
+            }
+            const std::set<std::string> before = Entries(folder);
+            const std::set<std::string> beforeReal = Entries(folder + "/real");
+            struct stat old {};
+            if (c.madeMode != 0)
+                old = Lstat(real);
 
-        htmler.SetFileName(page);
-        ASSERT_EQ(0, htmler.WriteHtml(pingers)) << c.what << ": " << htmler.GetStrError();
-        const std::string expected = std::string("page") + kRenderedFooter;
-        EXPECT_EQ(expected, e2e::ReadFile(page)) << c.what;
-        const struct stat now = Lstat(real);
-        EXPECT_TRUE(S_ISREG(now.st_mode)) << c.what;
-        const mode_t mode = c.mode != 0 ? c.mode : 0666 & ~mask;
-        EXPECT_EQ(mode, now.st_mode & 07777) << c.what << ": mode " << std::oct << now.st_mode;
-        if (c.madeMode != 0) {
-            EXPECT_EQ(owner, now.st_uid) << c.what;
-            EXPECT_EQ(group, now.st_gid) << c.what;
+            htmler.SetFileName(page);
+            ASSERT_EQ(0, htmler.WriteHtml(pingers)) << what << ": " << htmler.GetStrError();
+            const std::string expected = std::string("page") + kRenderedFooter;
+            EXPECT_EQ(expected, e2e::ReadFile(page)) << what;
+            const struct stat now = Lstat(real);
+            EXPECT_TRUE(S_ISREG(now.st_mode)) << what;
+            const mode_t mode = c.mode != 0 ? c.mode : 0666 & ~mask;
+            EXPECT_EQ(mode, now.st_mode & 07777) << what << ": mode " << std::oct << now.st_mode;
+            if (c.madeMode != 0) {
+                EXPECT_EQ(owner, now.st_uid) << what;
+                EXPECT_EQ(group, now.st_gid) << what;
+            }
+            if (kind.rfind("link ", 0) == 0) {
+                EXPECT_EQ(kind.substr(5), LinkText(page)) << what << ": the link itself stays";
+            }
+            if (kind == "hardlink") {
+                EXPECT_EQ(old.st_ino, now.st_ino) << what << ": rewritten in place";
+                EXPECT_EQ(expected, e2e::ReadFile(folder + "/other.html")) << what;
+            }
+            std::set<std::string> after = before, afterReal = beforeReal;
+            (std::string(c.real).rfind("real/", 0) == 0 ? afterReal : after)
+                .insert(std::string(c.real).substr(std::string(c.real).rfind('/') + 1));
+            EXPECT_EQ(after, Entries(folder)) << what << ":" << Show(Entries(folder));
+            EXPECT_EQ(afterReal, Entries(folder + "/real"))
+                << what << ":" << Show(Entries(folder + "/real"));
         }
-        if (kind.rfind("link ", 0) == 0) {
-            EXPECT_EQ(kind.substr(5), LinkText(page)) << c.what << ": the link itself stays";
-        }
-        if (kind == "hardlink") {
-            EXPECT_EQ(old.st_ino, now.st_ino) << c.what << ": rewritten in place";
-            EXPECT_EQ(expected, e2e::ReadFile(folder + "/other.html")) << c.what;
-        }
-        std::set<std::string> after = before, afterReal = beforeReal;
-        (std::string(c.real).rfind("real/", 0) == 0 ? afterReal : after)
-            .insert(std::string(c.real).substr(std::string(c.real).rfind('/') + 1));
-        EXPECT_EQ(after, Entries(folder)) << c.what << ":" << Show(Entries(folder));
-        EXPECT_EQ(afterReal, Entries(folder + "/real"))
-            << c.what << ":" << Show(Entries(folder + "/real"));
     }
 }
 
