@@ -7,7 +7,7 @@
 # In a network namespace of its own: one pinger (127.0.0.2) sends a datagram
 # about every millisecond with all eight inputs changing each time, so every
 # datagram it gets applied runs eight alarm scripts; a second pinger
-# (127.0.0.3) sends once a second, its inputs never changing. Ping_warning_timeout
+# (127.0.0.3) sends twice a second, its inputs never changing. Ping_warning_timeout
 # 3, Ping_timeout 6. After SECONDS (default 60) both stop; the run ends once no
 # script has run for 30 s. The alarm script logs each call with the time
 # (/proc/uptime) to OUTPUT_DIR/events.log (default: a new temporary directory).
@@ -74,7 +74,7 @@ done
 
 "$sender" -s 127.0.0.2 -i 0,255 -c 0 -t 1 > flood.out &
 flood=$!
-"$sender" -s 127.0.0.3 -i 0 -c 0 -t 1000 > quiet.out &
+"$sender" -s 127.0.0.3 -i 0 -c 0 -t 500 > quiet.out &
 quiet=$!
 start=$(uptime_now)
 

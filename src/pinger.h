@@ -54,6 +54,7 @@ public:
     // Silence (seconds) after which a Live pinger becomes Warning, and a Live or
     // Warning pinger Dead.
     static void SetTimeouts(long warning, long error);
+    static long GetWarningTimeout() { return warningTimeout; }
     // Seams. nullptr installs the real ones (SYSTEM_CLOCK, SHELL_SCRIPT_RUNNER), which
     // are also the defaults. The objects are not owned and must outlive their use.
     static void SetClock(const PINGER_CLOCK* clock);

@@ -11,16 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <iterator>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "daemon_globals.h"
+#include "datagram_backlog.h"
 #include "mutex_lock.h"
 #include "packet_parser.h"
+#include "pinger.h"
 
 int PrepareNet(int* sock, sockaddr_in* addr)
 {
@@ -49,19 +47,19 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kBatch = 64;
 constexpr size_t kDatagramRoom = 2048;
 
-// While another lock site holds the mutex (a page write takes milliseconds), the
-// socket's own buffer fills within about a millisecond at a high rate. The loop
-// then keeps taking datagrams into a backlog of its own, up to these many bytes
-// (each counted with its sender and bookkeeping), and applies them, oldest
-// first, as soon as it gets the mutex.
+// While another lock site holds the mutex (a page write takes milliseconds, a
+// slow alarm script seconds), the socket's own buffer fills within about a
+// millisecond at a high rate. The loop then keeps taking datagrams into a
+// backlog of its own and applies them, oldest first, as soon as it gets the
+// mutex; the backlog decides what is dropped (see DATAGRAM_BACKLOG::LIMITS).
 constexpr size_t kMaxBacklogBytes = size_t{8} << 20;
-constexpr size_t kPendingOverhead = 64;
+constexpr unsigned kMaxWaitingPerSender = 32;
 
 // Once applying datagrams has kept the loop from the socket this long (slow
 // alarm scripts), it goes back and empties the socket into the backlog, up to
 // kMostBatchesAtOnce receive calls, before the socket's own queue overflows: a
 // datagram dropped there is lost whatever its sender, while the backlog drops
-// by age and sender (see DropStale).
+// a flooding sender's own.
 constexpr auto kLongTurn = std::chrono::milliseconds(5);
 constexpr int kMostBatchesAtOnce = 16;
 
@@ -72,12 +70,6 @@ constexpr int kLongestWaitMillis = 100;
 // socket: such an error (a socket replaced by another kind of file) usually
 // repeats at once, and the loop must not spin on it.
 constexpr int kErrorPauseMillis = 50;
-
-struct PENDING_DATAGRAM {
-    sockaddr_in sender;
-    Clock::time_point arrival;
-    std::string bytes;
-};
 
 // Lets a thread that waits for pingersMutex (the writer's turn, an SNMP request)
 // take it before the loop takes it again. The wait is only for that thread to be
@@ -112,13 +104,9 @@ private:
     // when `block`. The number taken; 0 after an error.
     int Receive(bool block);
     // Applies one datagram when the mutex is free at once; false when it is not.
-    // The caller has checked its age: a batch entry is younger than kLongTurn, a
-    // backlog entry has passed DropStale.
     bool TryApply(const sockaddr_in& sender, const char* data, int length);
     // Appends batch entries from `first` on to the backlog.
     void Keep(int first, int received);
-    void PopOldest();
-    void DropStale(Clock::time_point now);
     // Sleeps until the mutex is released, a datagram arrives (when the backlog
     // has room) or the oldest backlog entry expires, whichever comes first.
     void WaitForMutex();
@@ -126,7 +114,6 @@ private:
     const int sock_;
     sockaddr_in* const addr_;
     const PACKET_PARSER& parser_;
-    const Clock::duration maxAge_;
 
     std::vector<char> buffers_;
     sockaddr_in senders_[kBatch];
@@ -140,17 +127,17 @@ private:
     // long turn.
     Clock::time_point batchTaken_;
 
-    std::deque<PENDING_DATAGRAM> backlog_;
-    size_t backlogBytes_ = 0;
-    // Backlog entries per sender address, for the senders that had any since
-    // the backlog was last empty.
-    std::unordered_map<in_addr_t, unsigned> pendingFrom_;
+    DATAGRAM_BACKLOG backlog_;
     Clock::time_point lastReceive_;
 };
 
 RECEIVE_LOOP::RECEIVE_LOOP(int sock, sockaddr_in* addr, const PACKET_PARSER& parser,
                            Clock::duration maxAge)
-    : sock_(sock), addr_(addr), parser_(parser), maxAge_(maxAge), buffers_(kBatch * kDatagramRoom)
+    : sock_(sock),
+      addr_(addr),
+      parser_(parser),
+      buffers_(kBatch * kDatagramRoom),
+      backlog_({maxAge, kMaxWaitingPerSender, kMaxBacklogBytes})
 {
     for (unsigned i = 0; i < kBatch; ++i) {
         pieces_[i].iov_base = &buffers_[i * kDatagramRoom];
@@ -199,48 +186,8 @@ bool RECEIVE_LOOP::TryApply(const sockaddr_in& sender, const char* data, int len
 
 void RECEIVE_LOOP::Keep(int first, int received)
 {
-    for (int i = first; i < received; ++i) {
-        const size_t length = messages_[i].msg_len;
-        backlog_.push_back(PENDING_DATAGRAM{senders_[i], batchTaken_,
-                                            std::string(static_cast<const char*>(pieces_[i].iov_base), length)});
-        backlogBytes_ += length + kPendingOverhead;
-        ++pendingFrom_[senders_[i].sin_addr.s_addr];
-    }
-    // A flood from ever new addresses can keep the backlog from running empty:
-    // forget senders with nothing waiting once they far outnumber the entries.
-    if (pendingFrom_.size() > 2 * backlog_.size() + 4096) {
-        for (auto it = pendingFrom_.begin(); it != pendingFrom_.end();)
-            it = it->second == 0 ? pendingFrom_.erase(it) : std::next(it);
-    }
-}
-
-void RECEIVE_LOOP::PopOldest()
-{
-    const PENDING_DATAGRAM& oldest = backlog_.front();
-    --pendingFrom_.find(oldest.sender.sin_addr.s_addr)->second;
-    backlogBytes_ -= oldest.bytes.size() + kPendingOverhead;
-    backlog_.pop_front();
-    // Senders stay counted (at 0) while the backlog lasts, which saves an
-    // allocation per datagram under a steady flood; all go once it is empty.
-    if (backlog_.empty())
-        pendingFrom_.clear();
-}
-
-// Drops the oldest entries that have expired, and those past half the age
-// limit whose sender has a newer one waiting. The second rule shares an
-// overload fairly: a pinger that floods the port with datagrams faster
-// than the loop can apply them would otherwise fill the whole backlog, and the
-// one datagram a quiet pinger sends behind them would expire before its turn.
-// Up to half the limit (a page write's pause) nothing is dropped.
-void RECEIVE_LOOP::DropStale(Clock::time_point now)
-{
-    while (!backlog_.empty()) {
-        const PENDING_DATAGRAM& oldest = backlog_.front();
-        const Clock::duration age = now - oldest.arrival;
-        if (age <= maxAge_ / 2 || (age <= maxAge_ && pendingFrom_.at(oldest.sender.sin_addr.s_addr) == 1))
-            return;
-        PopOldest();
-    }
+    for (int i = first; i < received; ++i)
+        backlog_.Add(senders_[i], static_cast<const char*>(pieces_[i].iov_base), messages_[i].msg_len, batchTaken_);
 }
 
 void RECEIVE_LOOP::WaitForMutex()
@@ -249,13 +196,13 @@ void RECEIVE_LOOP::WaitForMutex()
     if (!MUTEX_LOCK::AwaitRelease(&pingersMutex, event))
         return;
     int timeout = kLongestWaitMillis;
-    if (!backlog_.empty()) {
-        const auto untilExpiry = backlog_.front().arrival + maxAge_ - Clock::now();
+    if (!backlog_.Empty()) {
+        const auto untilExpiry = backlog_.OldestExpiry() - Clock::now();
         const auto millis = std::chrono::ceil<std::chrono::milliseconds>(untilExpiry).count();
         timeout = static_cast<int>(std::clamp<decltype(millis)>(millis, 0, kLongestWaitMillis));
     }
     // poll skips a negative descriptor: no release event, or no room for more.
-    pollfd fds[2] = {{event, POLLIN, 0}, {backlogBytes_ < kMaxBacklogBytes ? sock_ : -1, POLLIN, 0}};
+    pollfd fds[2] = {{event, POLLIN, 0}, {backlog_.Full() ? -1 : sock_, POLLIN, 0}};
     poll(fds, 2, timeout);
     MUTEX_LOCK::EndAwait();
     uint64_t releases = 0;
@@ -270,14 +217,14 @@ void RECEIVE_LOOP::Run()
         const bool longTurn = Clock::now() - lastReceive_ > kLongTurn;
         for (int batches = 0; batches < kMostBatchesAtOnce && nonstop.load(); ++batches) {
             // Waits for a datagram only when none is left to apply.
-            const int received = backlogBytes_ < kMaxBacklogBytes ? Receive(backlog_.empty()) : 0;
+            const int received = backlog_.Full() ? 0 : Receive(backlog_.Empty());
             lastReceive_ = received > 0 ? batchTaken_ : Clock::now();
             // In arrival order, each under the mutex on its own, so that the other
             // lock sites get their turn between two datagrams; straight from the
             // batch while nothing older waits and the turn is short, else behind
             // the older ones in the backlog.
             int i = 0;
-            for (; i < received && backlog_.empty() && nonstop.load(); ++i) {
+            for (; i < received && backlog_.Empty() && nonstop.load(); ++i) {
                 if (Clock::now() - lastReceive_ > kLongTurn ||
                     !TryApply(senders_[i], static_cast<const char*>(pieces_[i].iov_base),
                               static_cast<int>(messages_[i].msg_len)))
@@ -291,19 +238,18 @@ void RECEIVE_LOOP::Run()
         // short; then back to the socket, or to sleep until the mutex or a
         // datagram comes.
         bool mutexBusy = false;
-        for (unsigned n = 0; n < kBatch && !backlog_.empty() && nonstop.load(); ++n) {
+        for (unsigned n = 0; n < kBatch && !backlog_.Empty() && nonstop.load(); ++n) {
             const Clock::time_point now = Clock::now();
             if (now - lastReceive_ > kLongTurn)
                 break;
-            DropStale(now);
-            if (backlog_.empty())
+            const DATAGRAM_BACKLOG::DATAGRAM* oldest = backlog_.Oldest(now);
+            if (oldest == nullptr)
                 break;
-            const PENDING_DATAGRAM& oldest = backlog_.front();
-            if (!TryApply(oldest.sender, oldest.bytes.data(), static_cast<int>(oldest.bytes.size()))) {
+            if (!TryApply(oldest->sender, oldest->bytes.data(), static_cast<int>(oldest->bytes.size()))) {
                 mutexBusy = true;
                 break;
             }
-            PopOldest();
+            backlog_.PopOldest();
         }
         if (mutexBusy && nonstop.load())
             WaitForMutex();
@@ -314,7 +260,12 @@ void RECEIVE_LOOP::Run()
 
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser)
 {
-    return RecvData(sock, addr, parser, kMaxDatagramAge);
+    return RecvData(sock, addr, parser, DatagramAgeLimit(PINGER::GetWarningTimeout()));
+}
+
+Clock::duration DatagramAgeLimit(long warningTimeout)
+{
+    return std::chrono::seconds(std::max(warningTimeout, 1L));
 }
 
 int RecvData(int* sock, sockaddr_in* addr, const PACKET_PARSER& parser, Clock::duration maxAge)

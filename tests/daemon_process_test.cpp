@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -350,15 +351,22 @@ bool SocketEmpty(int sock)
 
 // Another lock site holds the mutex far longer than the socket's buffer lasts at
 // this rate (as a page write does): the loop keeps taking the datagrams and
-// applies every one of them, in arrival order, once it gets the mutex. The age
-// limit is set far beyond the time this takes on a slow machine; dropping by
-// age is tested on its own below.
+// applies every one of them, in arrival order, once it gets the mutex. Each of
+// the many senders stays within its share of the backlog; the age limit is set
+// far beyond the time this takes on a slow machine. Both ways of dropping are
+// tested on their own.
 TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
 {
+    constexpr int kSenders = 100;
+    constexpr int kRounds = 30;
     PACKET_PARSER parser(&pingers);
-    PingerParams params = MakeParams("127.0.0.1");
-    params.timerPeriod = 1;  // a Timer script with every datagram: they can be counted
-    pingers.push_back(PINGER(params, 0));
+    std::vector<std::string> senderIps;
+    for (int n = 0; n < kSenders; ++n) {
+        senderIps.push_back("127.0.0." + std::to_string(2 + n));
+        PingerParams params = MakeParams(senderIps.back().c_str());
+        params.timerPeriod = 1;  // a Timer script with every datagram: they can be counted
+        pingers.push_back(PINGER(params, 0));
+    }
 
     e2e::UdpSocket daemon;
     ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
@@ -369,34 +377,37 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
     // Far more datagrams than the socket's buffer holds, sent in bursts that it
     // does hold; after each burst the socket must run empty although the mutex is
     // held, so none is lost however slowly the loop is scheduled.
-    constexpr int kDatagrams = 3000;
+    constexpr int kDatagrams = kSenders * kRounds;
     constexpr int kBurst = 50;
     const auto socketEmpty = [sock] { return SocketEmpty(sock); };
     {
         const MUTEX_LOCK held(&pingersMutex);
-        e2e::UdpSocket sender;
+        std::vector<e2e::UdpSocket> senders(kSenders);
+        for (int n = 0; n < kSenders; ++n)
+            ASSERT_TRUE(senders[n].Bind(senderIps[n], 0)) << senderIps[n];
         for (int i = 0; i < kDatagrams; ++i) {
-            // Only the last one changes an input.
+            // Round and round the senders; only the last datagram changes an input.
             std::string format1(74, '\0');
             format1[0] = static_cast<char>(i == kDatagrams - 1 ? 0x80 : 0);
-            ASSERT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), format1)) << i;
+            ASSERT_TRUE(senders[i % kSenders].SendTo("127.0.0.1", daemon.local_port(), format1)) << i;
             if (i % kBurst == kBurst - 1) {
                 ASSERT_TRUE(e2e::WaitUntil(socketEmpty)) << "socket not emptied after datagram " << i;
             }
         }
         ASSERT_EQ(pingers[0].GetStatus(), PINGER::STATUS_DEAD) << "applied without the mutex";
     }
-    std::vector<std::string> events = WaitForEvents(kDatagrams + 2);
+    std::vector<std::string> events = WaitForEvents(kSenders + kDatagrams + 1);
     nonstop.store(0);
     e2e::UdpSocket waker;
     waker.SendTo("127.0.0.1", daemon.local_port(), std::string(1, 'x'));
     loop.join();
 
-    ASSERT_EQ(events.size(), static_cast<size_t>(kDatagrams + 2));
+    ASSERT_EQ(events.size(), static_cast<size_t>(kSenders + kDatagrams + 1));
     EXPECT_EQ(events.front(), "Alive");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Alive"), kSenders);
     EXPECT_EQ(std::count(events.begin(), events.end(), "Timer"), kDatagrams);
     EXPECT_EQ(events.back(), "Bit7") << "the last one sent is the last applied";
-    EXPECT_EQ(pingers[0].GetDX(), 0x80);
+    EXPECT_EQ(pingers.back().GetDX(), 0x80);
 }
 
 // A format-1 datagram with these inputs.
@@ -471,38 +482,98 @@ private:
     std::thread thread_;
 };
 
-// Datagrams that waited for the mutex longer than the age limit are dropped
-// when their turn comes; newer ones behind them are applied, in order.
-TEST_F(DaemonLoopTest, DatagramsOlderThanTheAgeLimitAreDropped)
-{
-    pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
-    PACKET_PARSER parser(&pingers);
-    e2e::UdpSocket daemon;
-    ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
-    e2e::UdpSocket sender;
-    const auto send = [&](unsigned char inputs) {
+// One pinger at 127.0.0.1 that sends format-1 datagrams to a receive loop on a
+// thread of its own.
+class OnePingerLoopTest : public DaemonLoopTest {
+protected:
+    void SetUp() override
+    {
+        DaemonLoopTest::SetUp();
+        pingers.push_back(PINGER(MakeParams("127.0.0.1"), 0));
+        ASSERT_TRUE(daemon.Bind("127.0.0.1", 0));
+    }
+    void TearDown() override
+    {
+        if (loop) {
+            EXPECT_TRUE(loop->Stop(daemon.local_port()));
+        }
+        DaemonLoopTest::TearDown();
+    }
+
+    // Sets the Warning timeout (the loop's age limit) and starts the loop.
+    void StartLoop(long warningTimeout)
+    {
+        PINGER::SetTimeouts(warningTimeout, 2 * warningTimeout);
+        loop.emplace(daemon.fd(), parser);
+    }
+
+    void Send(unsigned char inputs)
+    {
         EXPECT_TRUE(sender.SendTo("127.0.0.1", daemon.local_port(), Format1(inputs))) << int{inputs};
-    };
-    LoopThread loop(daemon.fd(), parser);
+    }
+    bool SocketRunsEmpty() { return e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }); }
+
+    // Waits for `count` events, stops the loop, and gives all the events recorded.
+    std::vector<std::string> EventsUntilStopped(size_t count)
+    {
+        std::vector<std::string> events = WaitForEvents(count);
+        EXPECT_TRUE(loop->Stop(daemon.local_port()));
+        for (std::string& e : Events())
+            events.push_back(e);
+        return events;
+    }
+
+    // Constructed after the pinger list is set up; it resets PINGER's timeouts.
+    PACKET_PARSER parser{&pingers};
+    e2e::UdpSocket daemon;
+    e2e::UdpSocket sender;
+    std::optional<LoopThread> loop;
+};
+
+// Datagrams that waited for the mutex longer than the age limit (the Warning
+// timeout) are dropped when their turn comes; newer ones behind them are
+// applied, in order.
+TEST_F(OnePingerLoopTest, DatagramsOlderThanTheAgeLimitAreDropped)
+{
+    StartLoop(1);
     {
         const MUTEX_LOCK held(&pingersMutex);
         // Applied, these would run Alive, Bit1, then Bit0 and Bit1 with the next.
-        send(0x01);
-        send(0x03);
-        ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
-        std::this_thread::sleep_for(kMaxDatagramAge + std::chrono::milliseconds(300));
+        Send(0x01);
+        Send(0x03);
+        ASSERT_TRUE(SocketRunsEmpty());
+        std::this_thread::sleep_for(DatagramAgeLimit(1) + std::chrono::milliseconds(300));
         // Bit scripts run from a pinger's third datagram on.
-        send(0x00);
-        send(0x00);
-        send(0x80);
-        ASSERT_TRUE(e2e::WaitUntil([&] { return SocketEmpty(daemon.fd()); }));
+        Send(0x00);
+        Send(0x00);
+        Send(0x80);
+        ASSERT_TRUE(SocketRunsEmpty());
     }
-    std::vector<std::string> events = WaitForEvents(2);
-    ASSERT_TRUE(loop.Stop(daemon.local_port()));
-    for (std::string& e : Events())
-        events.push_back(e);
-    EXPECT_EQ(events, (std::vector<std::string>{"Alive", "Bit7"}));
+    EXPECT_EQ(EventsUntilStopped(2), (std::vector<std::string>{"Alive", "Bit7"}));
     EXPECT_EQ(pingers[0].GetDX(), 0x80) << "the newest is the last applied";
+}
+
+// An input that changes and changes back while another thread holds the mutex
+// for longer than a second (a slow alarm script): both changes are applied once
+// the mutex comes free, in order, although newer datagrams from the same pinger
+// were waiting behind them.
+TEST_F(OnePingerLoopTest, InputChangesDuringALongHoldAreAppliedAfterItInOrder)
+{
+    StartLoop(6);
+    for (int i = 0; i < 3; ++i)
+        Send(0x00);
+    ASSERT_EQ(WaitForEvents(1), std::vector<std::string>{"Alive"});
+    {
+        const MUTEX_LOCK held(&pingersMutex);
+        // A pinger that sends four times a second; its input 0 is set for one datagram.
+        for (unsigned char inputs : {0x00, 0x01, 0x00, 0x00, 0x00, 0x00}) {
+            Send(inputs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        ASSERT_TRUE(SocketRunsEmpty());
+    }
+    EXPECT_EQ(EventsUntilStopped(2), (std::vector<std::string>{"Bit0", "Bit0"}));
+    EXPECT_EQ(pingers[0].GetDX(), 0x00);
 }
 
 // While another thread holds the mutex for seconds (a slow alarm script) and
