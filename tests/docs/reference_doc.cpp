@@ -66,6 +66,7 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
     std::string data;
     std::vector<std::pair<std::string, std::string>> files;
     bool pending = false;
+    bool justClosed = false;  // the block before closed the last example of `out`
     Example example;
 
     auto start = [&](const FencedBlock& block, const std::vector<std::string>& words) {
@@ -77,7 +78,10 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
         example.data = data;
         example.files = files;
         example.tmpl = block.text;
-        if (example.mode != "" && example.mode != "page" && example.mode != "page-file")
+        if (words[0] == "configuration")
+            example.mode = words.size() == 1 ? "configuration" : "configuration " + words[1];
+        if (example.mode != "" && example.mode != "page" && example.mode != "page-file" &&
+            example.mode != "configuration")
             example.problem = "unknown data source '" + example.mode + "'";
         pending = true;
     };
@@ -92,22 +96,37 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
     for (const FencedBlock& block : FencedBlocks(ReadFile(path))) {
         const std::vector<std::string> words = Words(block.info);
         const std::string kind = words.empty() ? "" : words[0];
-        if (kind == "output" || kind == "error") {
-            if (!pending) {
-                broken(block, "an " + kind + " block without a template block before it");
+        const bool closedBefore = justClosed;
+        justClosed = false;
+        if (kind == "output" || kind == "error" || kind == "read" || kind == "refused") {
+            const bool forConfiguration = kind == "read" || kind == "refused";
+            const std::string opener = forConfiguration ? "configuration" : "template";
+            if (!pending || (example.mode == "configuration") != forConfiguration) {
+                broken(block, "a " + kind + " block without a " + opener + " block before it");
+                pending = false;
                 continue;
             }
-            example.expectError = kind == "error";
+            example.expectError = kind == "error" || kind == "refused";
             example.expected = block.text;
             out.push_back(example);
             pending = false;
+            justClosed = true;
+            continue;
+        }
+        if (kind == "files") {
+            if (!closedBefore || out.back().mode == "configuration") {
+                broken(block, "a files block not right after a template's output or error block");
+                continue;
+            }
+            out.back().checkFilesAfter = true;
+            out.back().filesAfter = block.text;
             continue;
         }
         if (pending) {
-            broken(block, "the template block before this one has no output or error block");
+            broken(block, "the block before this one has no block with its result");
             pending = false;
         }
-        if (kind == "template")
+        if (kind == "template" || kind == "configuration")
             start(block, words);
         else if (kind == "data")
             data = block.text;
@@ -117,9 +136,17 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
             broken(block, "malformed block '" + block.info + "'");
     }
     if (pending) {
-        example.problem = "a template block without an output or error block";
+        example.problem = "a block without a block with its result";
         out.push_back(example);
     }
+}
+
+std::vector<Example> AllExamples()
+{
+    std::vector<Example> examples;
+    for (const std::string& path : MarkdownFiles())
+        AppendExamples(path, examples);
+    return examples;
 }
 
 }  // namespace
@@ -228,11 +255,21 @@ void PrintTo(const Example& example, std::ostream* out)
     *out << example.where;
 }
 
-std::vector<Example> Examples()
+std::vector<Example> TemplateExamples()
 {
     std::vector<Example> examples;
-    for (const std::string& path : MarkdownFiles())
-        AppendExamples(path, examples);
+    for (const Example& e : AllExamples())
+        if (e.mode != "configuration")
+            examples.push_back(e);
+    return examples;
+}
+
+std::vector<Example> ConfigurationExamples()
+{
+    std::vector<Example> examples;
+    for (const Example& e : AllExamples())
+        if (e.mode == "configuration")
+            examples.push_back(e);
     return examples;
 }
 

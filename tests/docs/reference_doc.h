@@ -11,7 +11,20 @@
 //              third word names a shipped file (below the source tree) that must hold
 //              exactly the same template.
 // "file NAME" blocks above an example are files in the daemon's working directory
-// (for TMPL_INCLUDE).
+// (for TMPL_INCLUDE). A "files" block right after the output or error block lists,
+// one name a line and sorted, what the working directory holds after the example
+// (for page-file examples: the template page.tpl, the page page.html, the work file).
+//
+// A configuration example is a fenced block whose info string is "configuration": the
+// start of a configuration file, korvelin.conf, normally opening a Pinger section. The
+// test goes on with the rest of that section (the eight inputs, each with its Order,
+// and the closing tag) and the seven top-level keys, and starts korvelin_fg on it in
+// the file's directory. The next fenced block is either a "read" block, with a line
+// "name: ...", "Address: ..." and "Description: ..." for each of the first pinger's
+// texts that is not empty, as the daemon's page shows them; or a "refused" block with
+// what the daemon printed, each line of its standard error prefixed "standard error: ",
+// then each line of its standard output prefixed "standard output: ", the file's
+// directory written as /etc/korvelin (it must also end with status 255).
 #ifndef KORVELIN_TESTS_DOCS_REFERENCE_DOC_H
 #define KORVELIN_TESTS_DOCS_REFERENCE_DOC_H
 
@@ -51,21 +64,25 @@ std::vector<std::string> NamesInCell(const std::string& cell);
 struct Example {
     std::string name;   // "<file>_<line>", usable as a test name
     std::string where;  // "<file>:<line>" for messages
-    std::string mode;   // "", "page" or "page-file"
+    std::string mode;   // "", "page", "page-file" or "configuration"
     std::string shipped;  // page-file only: the file that must equal the template
     std::string data;   // the data block in force ("" when none)
     std::vector<std::pair<std::string, std::string>> files;  // name, contents
-    std::string tmpl;
-    bool expectError = false;
+    std::string tmpl;   // the template, or the configuration's start
+    bool expectError = false;  // an "error" or "refused" block
     std::string expected;
+    bool checkFilesAfter = false;
+    std::string filesAfter;  // the "files" block
     std::string problem;  // set when the blocks do not form an example
 };
 
 // Test output names the example by its place in the reference.
 void PrintTo(const Example& example, std::ostream* out);
 
-// Every example of every file of the reference, in order.
-std::vector<Example> Examples();
+// Every example of every file of the reference, in order: the template examples (with
+// any blocks that do not form an example), and the configuration examples.
+std::vector<Example> TemplateExamples();
+std::vector<Example> ConfigurationExamples();
 
 // The data tree a "data" block describes:
 //   name: text        a text (the rest of the line after ": ", taken as it is)

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "e2e/temp_dir.h"
 #include "example_pingers.h"
@@ -37,6 +41,23 @@ std::string Render(const std::string& text, param_data* data)
     tmpl.param(data);
     bool brk = true;
     return tmpl.output(brk);
+}
+
+// The names in `dir`, sorted, one a line.
+std::string Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names)
+        listing += name + "\n";
+    return listing;
 }
 
 // Runs the test in a fresh working directory, for includes and page files.
@@ -93,9 +114,12 @@ TEST_P(ReferenceExample, RendersAsShown)
                                << e.tmpl << "--- reference shows ---\n"
                                << e.expected << "--- the daemon gives ---\n"
                                << got;
+    if (e.checkFilesAfter) {
+        EXPECT_EQ(e.filesAfter, Listing(dir.path())) << e.where << ": the files after it differ from the reference's";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Docs, ReferenceExample, ::testing::ValuesIn(reference_doc::Examples()),
+INSTANTIATE_TEST_SUITE_P(Docs, ReferenceExample, ::testing::ValuesIn(reference_doc::TemplateExamples()),
                          [](const ::testing::TestParamInfo<Example>& info) { return info.param.name; });
 
 }  // namespace
