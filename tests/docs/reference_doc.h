@@ -7,9 +7,9 @@
 // template's info string chooses the data:
 //   (none)     the data of the last "data" block above it in the same file;
 //   page       the status page's data for the example pingers, rendered as a fragment;
-//   page-file  the whole page as the daemon writes it (work copy with the footer); a
-//              third word names a shipped file (below the source tree) that must hold
-//              exactly the same template.
+//   page-file  the whole page as the daemon writes it (work copy with the footer) over
+//              the empty page.html that its start-up leaves; a third word names a shipped
+//              file (below the source tree) that must hold exactly the same template.
 // "file NAME" blocks above an example are files in the daemon's working directory
 // (for TMPL_INCLUDE). A "files" block right after the output or error block lists,
 // one name a line and sorted, what the working directory holds after the example

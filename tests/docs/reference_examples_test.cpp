@@ -88,6 +88,7 @@ protected:
                 return Render(e.tmpl, data.get());
             }
             dir.Write("page.tpl", e.tmpl);
+            dir.Write("page.html", "");  // as the daemon's start-up leaves it
             if (htmler.WriteHtml(example.pingers) != 0)
                 return htmler.GetStrError() + "\n";
             return dir.Read("page.html");
