@@ -23,11 +23,6 @@ const PINGER_CLOCK* Clock()
     return installedClock != nullptr ? installedClock : systemClock;
 }
 
-int64_t Micros(const timeval& tv)
-{
-    return static_cast<int64_t>(tv.tv_sec) * 1000000 + static_cast<int64_t>(tv.tv_usec);
-}
-
 SCRIPT_RUNNER* Runner()
 {
     static SCRIPT_RUNNER* const shellRunner = new SHELL_SCRIPT_RUNNER;

@@ -5,6 +5,8 @@
 
 #include <sys/time.h>
 
+#include <cstdint>
+
 class PINGER_CLOCK {
 public:
     virtual ~PINGER_CLOCK() = default;
@@ -21,5 +23,11 @@ public:
     timeval GetTimeOfDay() const override;
     timeval GetMonotonic() const override;
 };
+
+// A time of either clock in microseconds, for differences between two readings.
+inline int64_t Micros(const timeval& tv)
+{
+    return static_cast<int64_t>(tv.tv_sec) * 1000000 + static_cast<int64_t>(tv.tv_usec);
+}
 
 #endif  // KORVELIN_PINGER_CLOCK_H

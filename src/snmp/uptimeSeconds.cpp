@@ -16,10 +16,6 @@ const oid uptimeSeconds_oid[] = {1, 3, 6, 1, 4, 1, 32473, 2, 3};
 const PINGER_CLOCK* uptimeSeconds_clock = nullptr;
 timeval uptimeSeconds_started{};
 
-long long Micros(const timeval& tv) {
-    return static_cast<long long>(tv.tv_sec) * 1000000 + static_cast<long long>(tv.tv_usec);
-}
-
 }  // namespace
 
 int uptimeSeconds_value(long long seconds) {
@@ -34,7 +30,7 @@ void uptimeSeconds_start(const PINGER_CLOCK* clock) {
 }
 
 int uptimeSeconds_now() {
-    const long long elapsed =
+    const int64_t elapsed =
         Micros(uptimeSeconds_clock->GetMonotonic()) - Micros(uptimeSeconds_started);
     return uptimeSeconds_value(elapsed / 1000000);
 }
