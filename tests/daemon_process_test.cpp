@@ -33,6 +33,7 @@
 #include "e2e/wait.h"
 #include "mutex_lock.h"
 #include "packet_parser.h"
+#include "pinger_datagram.h"
 #include "pinger_test_support.h"
 #include "process_control.h"
 #include "receiver.h"
@@ -274,6 +275,13 @@ TEST_F(DaemonLoopTest, ReceiveLoopAppliesOnlyWellFormedDatagrams)
     EXPECT_FALSE(pingers[1].IsPacketRecvd());
 }
 
+// A format-1 datagram with these inputs.
+std::string Format1(unsigned char inputs)
+{
+    const std::vector<uint8_t> bytes = pinger_datagram::EncodeFormat1(inputs);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // A script that takes a millisecond, run with pingersMutex held like every script.
 class SlowRunner : public SCRIPT_RUNNER {
 public:
@@ -387,8 +395,7 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
             ASSERT_TRUE(senders[n].Bind(senderIps[n], 0)) << senderIps[n];
         for (int i = 0; i < kDatagrams; ++i) {
             // Round and round the senders; only the last datagram changes an input.
-            std::string format1(74, '\0');
-            format1[0] = static_cast<char>(i == kDatagrams - 1 ? 0x80 : 0);
+            const std::string format1 = Format1(i == kDatagrams - 1 ? 0x80 : 0);
             ASSERT_TRUE(senders[i % kSenders].SendTo("127.0.0.1", daemon.local_port(), format1)) << i;
             if (i % kBurst == kBurst - 1) {
                 ASSERT_TRUE(e2e::WaitUntil(socketEmpty)) << "socket not emptied after datagram " << i;
@@ -410,13 +417,6 @@ TEST_F(DaemonLoopTest, DatagramsArrivingWhileTheMutexIsHeldAreAllApplied)
     EXPECT_EQ(pingers.back().GetDX(), 0x80);
 }
 
-// A format-1 datagram with these inputs.
-std::string Format1(unsigned char inputs)
-{
-    std::string datagram(74, '\0');
-    datagram[0] = static_cast<char>(inputs);
-    return datagram;
-}
 
 // CPU time the thread has used so far.
 std::chrono::nanoseconds ThreadCpuTime(std::thread& thread)
