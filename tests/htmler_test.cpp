@@ -390,25 +390,27 @@ TEST_F(HtmlerWorkCopyTest, LinksAtTheWorkFileAreReplacedNotWrittenThrough)
 {
     struct Case {
         const char* what;
-        bool hard;           // a hard link to the victim, else a symbolic one
-        const char* target;  // of the symbolic link; "@" stands for the victim
+        // Of a symbolic link, "@" standing for the victim; null: a hard link
+        // to the victim.
+        const char* target;
     } cases[] = {
-        {"symbolic link to a file", false, "@"},
-        {"symbolic link to a file that does not exist yet", false, "@.new"},
-        {"symbolic link to a device", false, "/dev/full"},
-        {"hard link to a file", true, nullptr},
+        {"symbolic link to a file", "@"},
+        {"symbolic link to a file that does not exist yet", "@.new"},
+        {"symbolic link to a device", "/dev/full"},
+        {"hard link to a file", nullptr},
     };
     dir.Write("page.tpl", "copy");
     ASSERT_EQ(0, htmler.ReadTpl());
     const std::string work = dir.Path("page.tpl.tpl");
     for (const Case& c : cases) {
         const std::string victim = dir.Write("victim", "precious");
-        std::string target = c.target ? c.target : "";
-        if (target[0] == '@')
-            target = victim + target.substr(1);
-        ASSERT_EQ(0, c.hard ? link(victim.c_str(), work.c_str())
-                            : symlink(target.c_str(), work.c_str()))
-            << c.what;
+        if (c.target == nullptr) {
+            ASSERT_EQ(0, link(victim.c_str(), work.c_str())) << c.what;
+        } else {
+            const std::string target =
+                c.target[0] == '@' ? victim + (c.target + 1) : std::string(c.target);
+            ASSERT_EQ(0, symlink(target.c_str(), work.c_str())) << c.what;
+        }
 
         EXPECT_EQ(0, htmler.WriteTpl()) << c.what << ": " << htmler.GetStrError();
         struct stat st;
@@ -536,14 +538,6 @@ std::set<std::string> Entries(const std::string& folder)
     return names;
 }
 
-std::string Show(const std::set<std::string>& names)
-{
-    std::string s;
-    for (const std::string& n : names)
-        s += " " + n;
-    return s;
-}
-
 struct stat Lstat(const std::string& path)
 {
     struct stat st {};
@@ -661,8 +655,7 @@ TEST_F(HtmlerPageTest, ReadersNeverSeeAPartialPage)
     reader.join();
     EXPECT_FALSE(sawBad) << "a reader saw " << firstBad;
     EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()))
-        << Show(Entries(dir.path()));
+    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()));
 }
 
 // While a page is written, its next version lies under a hidden name beside
@@ -721,7 +714,7 @@ TEST_F(HtmlerPageTest, HiddenFileIsNeverMoreOpenThanThePage)
         EXPECT_EQ(pageMode, Lstat(dir.Path("page.html")).st_mode & 07777)
             << what.str() << ": mode after " << writes << " writes";
         EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()))
-            << what.str() << ":" << Show(Entries(dir.path()));
+            << what.str();
     }
 }
 
@@ -733,21 +726,22 @@ TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
     const bool root = geteuid() == 0;
     struct Case {
         const char* what;
-        // page.html is made as: "file <mode>", "none", "link <text>" (a
-        // symbolic link), "hardlink" (a file with a second name, other.html).
-        const char* page;
-        const char* real;  // file the page's content lands in, relative to the folder
-        mode_t mode;       // of that file afterwards (0: 0666 less the umask)
-        mode_t madeMode;   // of that file before, when the case makes it (0: not made)
+        // page.html is a symbolic link with this text, which leads to
+        // real/page.html (for "real/second" through real/second, a link to
+        // it); null: page.html is the file itself.
+        const char* link;
+        bool secondName;  // the file also has the name other.html
+        mode_t mode;      // of the file, made before the write and kept; 0: not
+                          // made, the new one gets 0666 less the umask
     } cases[] = {
-        {"a plain page", "file", "page.html", 0640, 0640},
-        {"a page for its owner alone", "file", "page.html", 0600, 0600},
-        {"a page with set-id bits", "file", "page.html", 06755, 06755},
-        {"no page yet", "none", "page.html", 0, 0},
-        {"a relative link", "link real/page.html", "real/page.html", 0600, 0600},
-        {"a link to a link", "link real/second", "real/page.html", 0604, 0604},
-        {"a link to a page not made yet", "link real/page.html", "real/page.html", 0, 0},
-        {"a file with a second name", "hardlink", "page.html", 0644, 0644},
+        {"a plain page", nullptr, false, 0640},
+        {"a page for its owner alone", nullptr, false, 0600},
+        {"a page with set-id bits", nullptr, false, 06755},
+        {"no page yet", nullptr, false, 0},
+        {"a relative link", "real/page.html", false, 0600},
+        {"a link to a link", "real/second", false, 0604},
+        {"a link to a page not made yet", "real/page.html", false, 0},
+        {"a file with a second name", nullptr, true, 0644},
     };
     const uid_t owner = root ? 1234 : geteuid();
     const gid_t group = root ? 1235 : getegid();
@@ -761,26 +755,27 @@ TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
             ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
             ASSERT_EQ(0, mkdir((folder + "/real").c_str(), 0755));
             const std::string page = folder + "/page.html";
-            const std::string real = folder + "/" + c.real;
-            const std::string kind = c.page;
-            if (c.madeMode != 0) {
+            // The file the page's content lands in.
+            const std::string realName = c.link ? "real/page.html" : "page.html";
+            const std::string real = folder + "/" + realName;
+            if (c.mode != 0) {
                 ASSERT_TRUE(e2e::WriteFile(real, "old page"));
                 ASSERT_EQ(0, chown(real.c_str(), owner, group));
-                ASSERT_EQ(0, chmod(real.c_str(), c.madeMode));
+                ASSERT_EQ(0, chmod(real.c_str(), c.mode));
             }
-            if (kind.rfind("link ", 0) == 0) {
-                ASSERT_EQ(0, symlink(kind.substr(5).c_str(), page.c_str()));
-                if (std::string(c.real) != kind.substr(5)) {
+            if (c.link) {
+                ASSERT_EQ(0, symlink(c.link, page.c_str()));
+                if (c.link != realName) {
                     ASSERT_EQ(0, symlink("page.html", (folder + "/real/second").c_str()));
                 }
             }
-            if (kind == "hardlink") {
+            if (c.secondName) {
                 ASSERT_EQ(0, link(page.c_str(), (folder + "/other.html").c_str()));
             }
             const std::set<std::string> before = Entries(folder);
             const std::set<std::string> beforeReal = Entries(folder + "/real");
             struct stat old {};
-            if (c.madeMode != 0)
+            if (c.mode != 0)
                 old = Lstat(real);
 
             htmler.SetFileName(page);
@@ -791,23 +786,22 @@ TEST_F(HtmlerPageTest, PageKeepsItsKindOwnerAndMode)
             EXPECT_TRUE(S_ISREG(now.st_mode)) << what;
             const mode_t mode = c.mode != 0 ? c.mode : 0666 & ~mask;
             EXPECT_EQ(mode, now.st_mode & 07777) << what << ": mode " << std::oct << now.st_mode;
-            if (c.madeMode != 0) {
+            if (c.mode != 0) {
                 EXPECT_EQ(owner, now.st_uid) << what;
                 EXPECT_EQ(group, now.st_gid) << what;
             }
-            if (kind.rfind("link ", 0) == 0) {
-                EXPECT_EQ(kind.substr(5), LinkText(page)) << what << ": the link itself stays";
+            if (c.link) {
+                EXPECT_EQ(c.link, LinkText(page)) << what << ": the link itself stays";
             }
-            if (kind == "hardlink") {
+            if (c.secondName) {
                 EXPECT_EQ(old.st_ino, now.st_ino) << what << ": rewritten in place";
                 EXPECT_EQ(expected, e2e::ReadFile(folder + "/other.html")) << what;
             }
+            // The file, when new, is the one name added.
             std::set<std::string> after = before, afterReal = beforeReal;
-            (std::string(c.real).rfind("real/", 0) == 0 ? afterReal : after)
-                .insert(std::string(c.real).substr(std::string(c.real).rfind('/') + 1));
-            EXPECT_EQ(after, Entries(folder)) << what << ":" << Show(Entries(folder));
-            EXPECT_EQ(afterReal, Entries(folder + "/real"))
-                << what << ":" << Show(Entries(folder + "/real"));
+            (c.link ? afterReal : after).insert("page.html");
+            EXPECT_EQ(after, Entries(folder)) << what;
+            EXPECT_EQ(afterReal, Entries(folder + "/real")) << what;
         }
     }
 }
@@ -820,8 +814,7 @@ TEST_F(HtmlerPageTest, DevNullAsThePage)
     EXPECT_EQ(0, htmler.WriteHtml(pingers)) << htmler.GetStrError();
     EXPECT_EQ("/dev/null", LinkText(page));
     EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode));
-    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()))
-        << Show(Entries(dir.path()));
+    EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl"}), Entries(dir.path()));
 }
 
 // A page that cannot be written whole leaves the last page as it was and no
@@ -842,8 +835,7 @@ TEST_F(HtmlerPageTest, FailedWriteKeepsTheLastPage)
               htmler.GetStrError());
     EXPECT_EQ("the last good page", dir.Read("page.html"));
     EXPECT_EQ((std::set<std::string>{"page.html", "page.tpl", "page.tpl.tpl"}),
-              Entries(dir.path()))
-        << Show(Entries(dir.path()));
+              Entries(dir.path()));
 }
 
 // Pages that cannot be replaced by a new file but can be rewritten: they are
@@ -904,8 +896,7 @@ TEST_F(HtmlerPageTest, PagesThatCannotBeReplacedAreWrittenInPlace)
         }
         EXPECT_EQ(0, WEXITSTATUS(status)) << c.what << ": " << e2e::ReadFile(errorFile);
         EXPECT_EQ(expected, e2e::ReadFile(dir.Path(c.written))) << c.what;
-        EXPECT_EQ(std::set<std::string>{"page.html"}, Entries(out))
-            << c.what << ":" << Show(Entries(out));
+        EXPECT_EQ(std::set<std::string>{"page.html"}, Entries(out)) << c.what;
     }
 }
 
