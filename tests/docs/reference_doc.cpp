@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#ifndef KORVELIN_DOCS_DIR
-#error "KORVELIN_DOCS_DIR must name the reference's folder"
+#include "e2e/temp_dir.h"
+
+#ifndef KORVELIN_SOURCE_DIR
+#error "KORVELIN_SOURCE_DIR must name the source tree"
 #endif
 
 namespace reference_doc {
@@ -69,10 +70,15 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
     bool justClosed = false;  // the block before closed the last example of `out`
     Example example;
 
+    // An example named after its place in the reference.
+    auto at = [&](const FencedBlock& block) {
+        Example e;
+        e.name = Identifier(file.substr(0, file.rfind('.'))) + "_" + std::to_string(block.line);
+        e.where = file + ":" + std::to_string(block.line);
+        return e;
+    };
     auto start = [&](const FencedBlock& block, const std::vector<std::string>& words) {
-        example = Example();
-        example.name = Identifier(file.substr(0, file.rfind('.'))) + "_" + std::to_string(block.line);
-        example.where = file + ":" + std::to_string(block.line);
+        example = at(block);
         example.mode = words.size() > 1 ? words[1] : "";
         example.shipped = words.size() > 2 ? words[2] : "";
         example.data = data;
@@ -86,14 +92,12 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
         pending = true;
     };
     auto broken = [&](const FencedBlock& block, const std::string& problem) {
-        Example e;
-        e.name = Identifier(file.substr(0, file.rfind('.'))) + "_" + std::to_string(block.line);
-        e.where = file + ":" + std::to_string(block.line);
+        Example e = at(block);
         e.problem = problem;
         out.push_back(e);
     };
 
-    for (const FencedBlock& block : FencedBlocks(ReadFile(path))) {
+    for (const FencedBlock& block : FencedBlocks(e2e::ReadFile(path))) {
         const std::vector<std::string> words = Words(block.info);
         const std::string kind = words.empty() ? "" : words[0];
         const bool closedBefore = justClosed;
@@ -141,38 +145,41 @@ void AppendExamples(const std::string& path, std::vector<Example>& out)
     }
 }
 
-std::vector<Example> AllExamples()
+// The examples of every file that are (or are not) configuration examples.
+std::vector<Example> Examples(bool configuration)
 {
-    std::vector<Example> examples;
+    std::vector<Example> all;
     for (const std::string& path : MarkdownFiles())
-        AppendExamples(path, examples);
+        AppendExamples(path, all);
+    std::vector<Example> examples;
+    for (const Example& e : all)
+        if ((e.mode == "configuration") == configuration)
+            examples.push_back(e);
     return examples;
 }
 
 }  // namespace
 
+std::string SourcePath(const std::string& relative)
+{
+    return std::string(KORVELIN_SOURCE_DIR) + "/" + relative;
+}
+
 std::vector<std::string> MarkdownFiles()
 {
     std::vector<std::string> files;
-    DIR* dir = opendir(KORVELIN_DOCS_DIR);
+    const std::string docs = SourcePath("docs");
+    DIR* dir = opendir(docs.c_str());
     if (dir == nullptr)
         return files;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0)
-            files.push_back(std::string(KORVELIN_DOCS_DIR) + "/" + name);
+            files.push_back(docs + "/" + name);
     }
     closedir(dir);
     std::sort(files.begin(), files.end());
     return files;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<FencedBlock> FencedBlocks(const std::string& markdown)
@@ -257,20 +264,12 @@ void PrintTo(const Example& example, std::ostream* out)
 
 std::vector<Example> TemplateExamples()
 {
-    std::vector<Example> examples;
-    for (const Example& e : AllExamples())
-        if (e.mode != "configuration")
-            examples.push_back(e);
-    return examples;
+    return Examples(false);
 }
 
 std::vector<Example> ConfigurationExamples()
 {
-    std::vector<Example> examples;
-    for (const Example& e : AllExamples())
-        if (e.mode == "configuration")
-            examples.push_back(e);
-    return examples;
+    return Examples(true);
 }
 
 std::unique_ptr<param_data> ParseData(const std::string& text)

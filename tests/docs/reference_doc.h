@@ -38,11 +38,11 @@
 
 namespace reference_doc {
 
+// The full path of a file given relative to the source tree ("docs/snmp.md").
+std::string SourcePath(const std::string& relative);
+
 // The Markdown files of the reference, sorted by name, as full paths.
 std::vector<std::string> MarkdownFiles();
-
-// Whole contents of a file; "" when it cannot be read.
-std::string ReadFile(const std::string& path);
 
 struct FencedBlock {
     int line;          // 1-based line of the opening fence

@@ -20,10 +20,6 @@
 #include "reference_doc.h"
 #include "template_text.h"
 
-#ifndef KORVELIN_SOURCE_DIR
-#error "KORVELIN_SOURCE_DIR must name the source tree"
-#endif
-
 namespace {
 
 using reference_doc::Example;
@@ -106,7 +102,7 @@ TEST_P(ReferenceExample, RendersAsShown)
     const Example& e = GetParam();
     ASSERT_EQ("", e.problem) << e.where;
     if (!e.shipped.empty()) {
-        const std::string shipped = reference_doc::ReadFile(std::string(KORVELIN_SOURCE_DIR) + "/" + e.shipped);
+        const std::string shipped = e2e::ReadFile(reference_doc::SourcePath(e.shipped));
         EXPECT_EQ(shipped, e.tmpl) << e.where << ": the template differs from " << e.shipped;
     }
     const std::string got = Run(e);

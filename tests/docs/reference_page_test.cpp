@@ -20,16 +20,10 @@
 #include "udf_fn.h"
 #include "udf_fn_factory.h"
 
-#ifndef KORVELIN_SOURCE_DIR
-#error "KORVELIN_SOURCE_DIR must name the source tree"
-#endif
-
 namespace {
 
 using template_parser_ns::param_data;
 using Names = std::set<std::string>;
-
-const std::string kSource = KORVELIN_SOURCE_DIR;
 
 std::string Show(const Names& names)
 {
@@ -43,7 +37,7 @@ std::string Show(const Names& names)
 Names DocumentedNames(const std::string& heading)
 {
     Names names;
-    const std::string md = reference_doc::ReadFile(kSource + "/docs/status-page.md");
+    const std::string md = e2e::ReadFile(reference_doc::SourcePath("docs/status-page.md"));
     for (const std::vector<std::string>& row : reference_doc::TableAfter(md, heading))
         for (const std::string& name : reference_doc::NamesInCell(row.at(0)))
             names.insert(name);
@@ -63,11 +57,11 @@ TEST(DocsPageNames, EveryNameThePageOffersIsDocumentedAndNoOther)
     ExamplePingers example;
     HTMLER htmler;
     std::unique_ptr<param_data> root(htmler.MakePageData(example.pingers));
-    EXPECT_EQ(Keys(root.get()), DocumentedNames("At the top level"))
-        << "offered:" << Show(Keys(root.get())) << "\ndocumented:" << Show(DocumentedNames("At the top level"));
+    const Names topLevel = DocumentedNames("At the top level");
+    EXPECT_EQ(Keys(root.get()), topLevel) << "offered:" << Show(Keys(root.get())) << "\ndocumented:" << Show(topLevel);
+    const Names inRow = DocumentedNames("In each row of PING_INFO");
     for (param_data* row : root->hash().find("PING_INFO")->value->array())
-        EXPECT_EQ(Keys(row), DocumentedNames("In each row of PING_INFO"))
-            << "offered:" << Show(Keys(row)) << "\ndocumented:" << Show(DocumentedNames("In each row of PING_INFO"));
+        EXPECT_EQ(Keys(row), inRow) << "offered:" << Show(Keys(row)) << "\ndocumented:" << Show(inRow);
 }
 
 // Every function of the table exists under that name, and takes one argument exactly when
@@ -76,7 +70,7 @@ TEST(DocsFunctions, ExistAndTakeTheDocumentedArguments)
 {
     template_parser_ns::udf_fn_factory factory;
     template_parser_ns::std_fn_list().set_all(&factory);
-    const std::string md = reference_doc::ReadFile(kSource + "/docs/template-language.md");
+    const std::string md = e2e::ReadFile(reference_doc::SourcePath("docs/template-language.md"));
     const std::vector<std::vector<std::string>> rows = reference_doc::TableAfter(md, "## Functions");
     EXPECT_FALSE(rows.empty()) << "no table under the heading Functions";
     for (const std::vector<std::string>& row : rows) {
@@ -134,8 +128,8 @@ TEST(DocsWallScreen, ListsExactlyThePingersThatAreNotLive)
 
         e2e::TempDir dir;
         HTMLER htmler;
-        ConfigureExampleHtmler(htmler, dir.Write("wall.tpl", reference_doc::ReadFile(kSource + "/examples/wallscreen.tpl")),
-                               dir.Path("wall.html"));
+        const std::string tpl = e2e::ReadFile(reference_doc::SourcePath("examples/wallscreen.tpl"));
+        ConfigureExampleHtmler(htmler, dir.Write("wall.tpl", tpl), dir.Path("wall.html"));
         ASSERT_EQ(0, htmler.WriteHtml(pingers)) << c.what << ": " << htmler.GetStrError();
         const std::string page = dir.Read("wall.html");
         for (size_t i = 0; i < pingers.size(); ++i) {
@@ -171,7 +165,7 @@ TEST(DocsQuotedFiles, FooterIsThePageWritersOwn)
 {
     int quoted = 0;
     for (const reference_doc::FencedBlock& block :
-         reference_doc::FencedBlocks(reference_doc::ReadFile(kSource + "/docs/status-page.md"))) {
+         reference_doc::FencedBlocks(e2e::ReadFile(reference_doc::SourcePath("docs/status-page.md")))) {
         if (block.info != "html footer")
             continue;
         ++quoted;
@@ -184,11 +178,11 @@ TEST(DocsQuotedFiles, FooterIsThePageWritersOwn)
 TEST(DocsQuotedFiles, MatchTheShippedFiles)
 {
     for (const std::string& path : reference_doc::MarkdownFiles()) {
-        for (const reference_doc::FencedBlock& block : reference_doc::FencedBlocks(reference_doc::ReadFile(path))) {
+        for (const reference_doc::FencedBlock& block : reference_doc::FencedBlocks(e2e::ReadFile(path))) {
             if (block.info.compare(0, 5, "conf ") != 0)
                 continue;
             const std::string file = block.info.substr(5);
-            const std::string shipped = reference_doc::ReadFile(kSource + "/" + file);
+            const std::string shipped = e2e::ReadFile(reference_doc::SourcePath(file));
             ASSERT_NE("", shipped) << path << ":" << block.line << ": no file " << file;
             EXPECT_EQ(Settings(shipped), block.text) << path << ":" << block.line << " quotes " << file;
         }
@@ -199,7 +193,7 @@ TEST(DocsQuotedFiles, MatchTheShippedFiles)
 TEST(DocsLinks, LeadToExistingFiles)
 {
     for (const std::string& path : reference_doc::MarkdownFiles()) {
-        const std::string md = reference_doc::ReadFile(path);
+        const std::string md = e2e::ReadFile(path);
         const std::string dir = path.substr(0, path.rfind('/') + 1);
         for (size_t open = md.find("]("); open != std::string::npos; open = md.find("](", open + 2)) {
             const size_t close = md.find(')', open);

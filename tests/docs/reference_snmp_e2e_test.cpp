@@ -12,13 +12,7 @@
 #include "e2e/daemon_support.h"
 #include "reference_doc.h"
 
-#ifndef KORVELIN_SOURCE_DIR
-#error "KORVELIN_SOURCE_DIR must name the source tree"
-#endif
-
 namespace {
-
-const std::string kSource = KORVELIN_SOURCE_DIR;
 
 // How the command-line tools print values of each type the chapter names.
 const std::map<std::string, std::set<std::string>> kToolTypes = {
@@ -39,7 +33,7 @@ using DocsSnmp = daemon_e2e::DaemonTest;
 
 TEST_F(DocsSnmp, WalkGivesTheDocumentedObjects)
 {
-    const std::string md = reference_doc::ReadFile(kSource + "/docs/snmp.md");
+    const std::string md = e2e::ReadFile(reference_doc::SourcePath("docs/snmp.md"));
 
     // The documented objects, with row 1 for the table's cells: OID -> type.
     std::map<std::string, std::string> documented;
@@ -63,7 +57,8 @@ TEST_F(DocsSnmp, WalkGivesTheDocumentedObjects)
     daemon_e2e::DaemonConf conf = daemon_e2e::OnePinger(daemon_e2e::WriteRecorderScript(dir()));
     dir().Write("page.tpl", "<html><body>\n");
     e2e::ProcessOptions options = DaemonOptions(conf);
-    options.env = {{"SNMPCONFPATH", kSource + "/examples/snmp"}, {"SNMP_PERSISTENT_DIR", dir().Path("persist")}};
+    options.env = {{"SNMPCONFPATH", reference_doc::SourcePath("examples/snmp")},
+                   {"SNMP_PERSISTENT_DIR", dir().Path("persist")}};
     e2e::Process* daemon = Start(options);
     ASSERT_TRUE(daemon);
     ASSERT_TRUE(e2e::WaitUntil([] { return e2e::IsUdpPortBound(4000) && e2e::IsUdpPortBound(1161); }))
